@@ -1,0 +1,53 @@
+#pragma once
+// What the logic needs of the main window. ui/ implements it on Qt; tests fake it.
+#include "platform/text.h"
+
+namespace kv {
+
+class MainWindowPort {
+ public:
+  virtual ~MainWindowPort() = default;
+
+  // Status line Label1.
+  virtual void SetStatus(const AnsiString& text) = 0;
+  virtual AnsiString Status() const = 0;
+
+  // ProgressBar1.
+  virtual void SetProgressMin(int value) = 0;
+  virtual void SetProgressMax(int value) = 0;
+  virtual void SetProgressPosition(int value) = 0;
+  virtual int ProgressMin() const = 0;
+  virtual int ProgressMax() const = 0;
+  virtual int ProgressPosition() const = 0;
+
+  // Confirmation box with Yes and No: true only for Yes. Once the main window has been told
+  // to close it answers No at once.
+  virtual bool Confirm(const AnsiString& question) = 0;
+  // Plain message box with one OK button.
+  virtual void ShowMessage(const AnsiString& text) = 0;
+
+  // Closes the main window (its close handler runs; the program then ends).
+  virtual void CloseMain() = 0;
+  // Lets the application process pending window messages.
+  virtual void ProcessMessages() = 0;
+
+  // Placement and skin, set while the settings load.
+  virtual void SetTop(int value) = 0;
+  virtual void SetLeft(int value) = 0;
+  virtual void SetHeight(int value) = 0;
+  virtual void SetWidth(int value) = 0;
+  virtual void SetMaximized(bool maximized) = 0;
+  virtual void SetSkinFile(const AnsiString& file) = 0;
+  virtual void SetSkinActive(bool active) = 0;
+};
+
+// The main window's bounds as the close handler stores them.
+struct WindowPlacement {
+  int Top = 0;
+  int Left = 0;
+  int Height = 0;
+  int Width = 0;
+  bool Maximized = false;
+};
+
+}  // namespace kv

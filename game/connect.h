@@ -1,0 +1,16 @@
+#pragma once
+// The connect commands: write the realmlist, start the game.
+#include "core/state.h"
+#include "core/window_port.h"
+
+namespace kv {
+
+// "Připojit na KvR!": Kelvarra's realmlist into GameFolder, start wow.exe there, and close the
+// launcher when CloseAfterLaunch is set.
+void Pipojit1Click(const LauncherState& state, MainWindowPort& window);
+// "Nastavit realm na KvR": rewrite only when realmlist.wtf exists; reports on the status line.
+void NastavitnaKvR1Click(const LauncherState& state, MainWindowPort& window);
+// A server of the list (both menus): its realmlist beside its File, then start File.
+void ConnectServer(const TServerEntry& entry);
+
+}  // namespace kv

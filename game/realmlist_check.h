@@ -1,0 +1,22 @@
+#pragma once
+// "Ověřit Realmlist": is the game pointed at Kelvarra; on request copy the template over both
+// realmlist files.
+#include "core/state.h"
+#include "core/window_port.h"
+#include "platform/text.h"
+
+namespace kv {
+
+inline constexpr const char* RealmlistTemplate = "realmlist\\realmlist-Kelvarra.wtf";
+
+void ZjistitzdajerealmlistnastavennaKvR1Click(const LauncherState& state, MainWindowPort& window);
+
+// Block copy (4097-byte blocks) driving the progress bar and processing messages after each
+// block. IoError on failure.
+void CopyFileWithProgress(const AnsiString& source, const AnsiString& destination,
+                          MainWindowPort& window);
+
+// True while a template copy runs; commands that write the realmlist files refuse meanwhile.
+bool RealmlistCopyRunning();
+
+}  // namespace kv

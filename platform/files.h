@@ -1,0 +1,73 @@
+#pragma once
+// File operations of the logic. Every failure raises IoError with the Windows code.
+// Paths are the logic's Windows paths (see paths.h).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace kv {
+
+bool FileExists(const AnsiString& path);
+// True when a file was deleted.
+bool DeleteFile(const AnsiString& path);
+
+// Replaces the file's content atomically (temporary file beside it, then rename): a failure
+// leaves the former content. A read-only existing file is refused with code 5.
+void WriteWholeFile(const AnsiString& path, std::string_view bytes);
+
+// A file opened for reading byte by byte.
+class InFile {
+ public:
+  explicit InFile(const AnsiString& path);  // must exist
+  ~InFile();
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  std::uint64_t Size() const;
+  // Up to `count` bytes; 0 at the end of the file.
+  std::size_t Read(char* buffer, std::size_t count);
+
+ private:
+  int fd_ = -1;
+};
+
+// A file created (or replaced) byte by byte. The bytes go to a temporary file beside the
+// destination; Commit() renames it over the destination. Destroyed without Commit(), it
+// leaves the destination as it was.
+class OutFile {
+ public:
+  explicit OutFile(const AnsiString& path);
+  ~OutFile();
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  // Writes exactly `count` bytes; fewer is IoError(101).
+  void Write(const char* data, std::size_t count);
+  void Commit();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
+// Reads a text file line by line with the launcher's line rules: a line ends at LF or
+// CR LF, a CR not followed by LF is dropped, Ctrl-Z where a line begins ends the text and
+// inside a line ends the line's content up to the next LF; no length limit.
+class TextReader {
+ public:
+  explicit TextReader(const AnsiString& path);  // must exist
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  bool AtEnd();
+  AnsiString ReadLine();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kv

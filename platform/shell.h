@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/text.h"
+
+namespace kv {
+
+// The shell's "open": a .exe, .bat or .msi starts under Wine ($WINE or wine) with the
+// Windows path as given; a .url Internet shortcut opens its URL= with xdg-open; anything
+// else opens with xdg-open. The process is detached, inherits the current directory and is
+// never run through a command shell. Returns whether the program could be started; the
+// launcher does not look at it.
+bool ShellOpen(const AnsiString& file);
+
+}  // namespace kv

@@ -1,0 +1,61 @@
+#include "tests/support/test_env.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace kv::test {
+
+TempHome::TempHome() {
+  std::string pattern = (fs::temp_directory_path() / "kvtest-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  fs::create_directories(DriveC());
+  fs::create_directories(Prefix() / "dosdevices");
+  fs::create_directory_symlink("../drive_c", Prefix() / "dosdevices" / "c:");
+  fs::create_directory_symlink("/", Prefix() / "dosdevices" / "z:");
+  fs::create_directories(ConfigHome());
+  fs::create_directories(Cwd());
+  setenv("HOME", root_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+  setenv("WINEPREFIX", Prefix().c_str(), 1);
+  oldCwd_ = fs::current_path();
+  fs::current_path(Cwd());
+}
+
+TempHome::~TempHome() {
+  std::error_code ec;
+  fs::current_path(oldCwd_, ec);
+  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(root_, ec);
+}
+
+static fs::path EnvPath(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) throw std::runtime_error(std::string(name) + " is not set; run the tests through ctest");
+  return v;
+}
+
+fs::path SourceDir() { return EnvPath("KV_SOURCE_DIR"); }
+fs::path BinaryDir() { return EnvPath("KV_BINARY_DIR"); }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out << bytes;
+}
+
+}  // namespace kv::test

@@ -1,0 +1,36 @@
+#pragma once
+// A private home for one test: HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, WINEPREFIX and the
+// current directory all point into a fresh temporary folder, removed afterwards.
+#include <filesystem>
+#include <string>
+
+namespace kv::test {
+
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path Prefix() const { return root_ / "wineprefix"; }
+  std::filesystem::path DriveC() const { return Prefix() / "drive_c"; }
+  std::filesystem::path ConfigHome() const { return root_ / "config"; }
+  std::filesystem::path UserReg() const { return ConfigHome() / "kelvarra-client" / "user.reg"; }
+  std::filesystem::path Cwd() const { return root_ / "cwd"; }
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path oldCwd_;
+};
+
+// The source tree and the build tree (from the test environment).
+std::filesystem::path SourceDir();
+std::filesystem::path BinaryDir();
+
+// Whole-file helpers for fixtures.
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace kv::test

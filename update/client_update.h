@@ -1,0 +1,12 @@
+#pragma once
+#include "core/state.h"
+#include "core/window_port.h"
+
+namespace kv {
+
+// "Aktualizace": the manual client check.
+void Aktualizace1Click(LauncherState& state, MainWindowPort& window);
+// The automatic check of every activation; ends with the pack check.
+void CheckClientUpdate(LauncherState& state, MainWindowPort& window);
+
+}  // namespace kv
