@@ -1,0 +1,71 @@
+#pragma once
+// The application object: the main form, the switch that keeps it hidden at start, the
+// default error box, the record of the active form (which decides when a form's activation
+// handler runs), modal showing, process-messages and the program's end.
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+
+class QWindow;
+
+namespace kv {
+
+class TForm;
+
+class Application : public QObject {
+  Q_OBJECT
+ public:
+  static Application& Instance();
+
+  // Title of error boxes.
+  void SetTitle(const QString& title) { title_ = title; }
+  const QString& Title() const { return title_; }
+
+  // The first form registered becomes the main form.
+  void RegisterForm(TForm* form);
+  TForm* MainForm() const { return mainForm_; }
+
+  // When off, Run() does not show the main form.
+  bool ShowMainForm = true;
+
+  // Shows the main form (unless switched off) and runs the message loop until the end.
+  int Run();
+
+  // The default error handler: the message in a box with the title, an error icon and OK.
+  // The program goes on.
+  void HandleException(const std::exception& error);
+  // Runs a handler; an exception it raises goes to the default error box.
+  void Guard(const std::function<void()>& handler);
+
+  // Set once the main form has been closed: the program is ending.
+  bool Terminated() const { return terminated_; }
+  void Terminate();
+
+  void ProcessMessages();
+  // The whole application minimised, as the window's minimise button does.
+  void Minimize();
+  void Restore();
+  void BringToFront();
+
+  // The form the record names (the last form of the program that had the focus).
+  TForm* ActiveFormRecord() const { return record_; }
+  // A modal loop keeps the record of the form that had it before and gives it back.
+  int ModalLevel() const { return modalLevel_; }
+  void EnterModal();
+  void LeaveModal();
+
+ private:
+  Application();
+  void OnFocusWindowChanged(QWindow* window);
+
+  QString title_;
+  TForm* mainForm_ = nullptr;
+  QPointer<TForm> record_;
+  std::vector<QPointer<TForm>> savedRecords_;
+  std::vector<TForm*> forms_;
+  int modalLevel_ = 0;
+  bool terminated_ = false;
+};
+
+}  // namespace kv

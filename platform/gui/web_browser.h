@@ -1,0 +1,25 @@
+#pragma once
+// The embedded web view. Load errors are shown by the view itself.
+#include <QWidget>
+
+class QWebEngineView;
+
+namespace kv {
+
+class TWebBrowser : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TWebBrowser(QWidget* parent = nullptr);
+  void Navigate(const std::wstring& url);
+  void Refresh();
+  QWebEngineView* View() const { return view_; }
+
+ signals:
+  void DownloadBegin();
+  void DownloadComplete();
+
+ private:
+  QWebEngineView* view_;
+};
+
+}  // namespace kv

@@ -1,0 +1,130 @@
+#pragma once
+// The main window: menu bar, web view, status panel, tray icon and skin.
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+
+#include "core/state.h"
+#include "core/window_port.h"
+#include "platform/gui/form.h"
+#include "platform/gui/skin_data.h"
+#include "platform/gui/tray_icon.h"
+#include "platform/gui/web_browser.h"
+
+namespace kv {
+
+class TMain : public TForm, public MainWindowPort {
+  Q_OBJECT
+ public:
+  explicit TMain(QWidget* parent = nullptr);
+  ~TMain() override;
+
+  // Global state and the server list the window owns.
+  LauncherState State;
+  TServerList Servers;
+
+  // Components.
+  QMenuBar* MainMenu1;
+  QMenu* Menu1;
+  QMenu* About2;
+  QMenu* Realm1;
+  QMenu* Web1;
+  QMenu* Servery1;
+  QAction* Pipojit1;
+  QAction* Nastaven1;
+  QAction* Npovda1;
+  QAction* Konec1;
+  QAction* About1;
+  QAction* Aktualizace1;
+  QAction* Overzch1;
+  QAction* Domovskstrnka1;
+  QAction* NastavitnaKvR1;
+  QAction* ZjistitzdajerealmlistnastavennaKvR1;
+  QAction* ZkoprovatFriendsListFriendsListlua1;
+  QAction* Aktuality1;
+  QAction* Onlineplayers1;
+  QAction* Refresh1;
+  QAction* Strnkyserveru1;
+  QMenu* PopupMenu1;
+  QMenu* PopupMenu2;
+  TWebBrowser* WebBrowser1;
+  QWidget* Panel1;
+  QLabel* Label1;
+  QProgressBar* ProgressBar1;
+  TCoolTrayIcon* CoolTrayIcon1;
+  TSkinData* SkinData1;
+
+  // Creation, activation, close.
+  void FormCreate();
+  void FormActivate() override;
+  // Returns false when the close was abandoned.
+  bool FormClose();
+
+  void LoadSettings();
+  void BuildTrayMenu();
+  void BuildServersMenu();
+  void SaveServerList();
+  void CheckClientUpdate();
+
+  // Menu handlers.
+  void Pipojit1Click();
+  void NastavitnaKvR1Click();
+  void ZjistitzdajerealmlistnastavennaKvR1Click();
+  void ZkoprovatFriendsListFriendsListlua1Click();
+  void Aktualizace1Click();
+  void ServerMenuClick(QAction* sender);
+  void TrayServerClick(QAction* sender);
+  void Aktuality1Click();
+  void Onlineplayers1Click();
+  void Refresh1Click();
+  void About1Click();
+  void OProgramu1Click();
+  void Nastaven1Click();
+  void Nastaven2Click();
+  void Konec1Click();
+  void Konec2Click();
+  void S1Click();
+  void Obnovit1Click();
+  void CoolTrayIcon1DblClick();
+  void Npovda1Click();
+  void Domovskstrnka1Click();
+  void Strnkyserveru1Click();
+  void Overzch1Click();
+  void WebBrowser1DownloadBegin();
+  void WebBrowser1DownloadComplete();
+
+  // MainWindowPort.
+  void SetStatus(const AnsiString& text) override;
+  AnsiString Status() const override;
+  void SetProgressMin(int value) override;
+  void SetProgressMax(int value) override;
+  void SetProgressPosition(int value) override;
+  int ProgressMin() const override;
+  int ProgressMax() const override;
+  int ProgressPosition() const override;
+  bool Confirm(const AnsiString& question) override;
+  void ShowMessage(const AnsiString& text) override;
+  void CloseMain() override;
+  void ProcessMessages() override;
+  void SetTop(int value) override;
+  void SetLeft(int value) override;
+  void SetHeight(int value) override;
+  void SetWidth(int value) override;
+  void SetMaximized(bool maximized) override;
+  void SetSkinFile(const AnsiString& file) override;
+  void SetSkinActive(bool active) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void OpenLocalDocument(const char* file, const char* missingMessage);
+  QAction* AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)());
+};
+
+// The three windows, program-wide.
+extern TMain* Main;
+
+}  // namespace kv
