@@ -18,5 +18,7 @@ void CopyFileWithProgress(const AnsiString& source, const AnsiString& destinatio
 
 // True while a template copy runs; commands that write the realmlist files refuse meanwhile.
 bool RealmlistCopyRunning();
+// What a refused command tells the user (cp1250).
+AnsiString RealmlistBusyText();
 
 }  // namespace kv

@@ -1,0 +1,48 @@
+#include "game/connect.h"
+
+#include "core/constants.h"
+#include "game/realmlist.h"
+#include "game/realmlist_check.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+
+namespace kv {
+
+namespace {
+
+// A template copy in progress owns the realmlist files; a command arriving meanwhile
+// (window messages are processed between its blocks) is turned away.
+bool RefusedWhileCopying(MainWindowPort& window) {
+  if (!RealmlistCopyRunning()) return false;
+  window.SetStatus(RealmlistBusyText());
+  return true;
+}
+
+}  // namespace
+
+void Pipojit1Click(const LauncherState& state, MainWindowPort& window) {
+  if (RefusedWhileCopying(window)) return;
+  WriteRealmlistFiles(state.GameFolder, ProjectHost);
+  ShellOpen(JoinPath(state.GameFolder, "wow.exe"));  // its result does not matter
+  if (state.CloseAfterLaunch) window.CloseMain();
+}
+
+void NastavitnaKvR1Click(const LauncherState& state, MainWindowPort& window) {
+  if (RefusedWhileCopying(window)) return;
+  if (!FileExists(JoinPath(state.GameFolder, "realmlist.wtf"))) {
+    window.SetStatus(A("Soubor realmlist.wtf nebyl nalezen"));
+    return;
+  }
+  WriteRealmlistFiles(state.GameFolder, ProjectHost);
+  window.SetStatus(A("Realmlist byl přepsán na server Kelvarra."));
+}
+
+void ConnectServer(const TServerEntry& entry) {
+  // No window to report on here: the refusal goes to the error box.
+  if (RealmlistCopyRunning()) throw Exception(RealmlistBusyText());
+  WriteRealmlistFiles(ExeFolder(entry.File), entry.Server);
+  ShellOpen(entry.File);
+}
+
+}  // namespace kv
