@@ -38,5 +38,7 @@ struct DialogAnswerer {
   virtual bool Answer(const char* kind, const QString& text, QString& result) = 0;
 };
 void SetDialogAnswerer(DialogAnswerer* answerer);
+// The hook set now, or null; the folder and file choosers ask it first.
+DialogAnswerer* GetDialogAnswerer();
 
 }  // namespace kv
