@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "tests/support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace kv;
+
+namespace {
+
+int ErrorCodeOf(const AnsiString& path) {
+  try {
+    HostPath(path);
+  } catch (const IoError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(Paths, PrefixFromEnvironmentOrHome) {
+  test::TempHome home;
+  EXPECT_EQ(WinePrefix(), home.Prefix().string());
+  unsetenv("WINEPREFIX");
+  EXPECT_EQ(WinePrefix(), (home.Root() / ".wine").string());
+}
+
+TEST(Paths, DriveLettersMapThroughDosdevices) {
+  test::TempHome home;
+  const std::string c = fs::canonical(home.DriveC()).string();
+  fs::create_directories(home.DriveC() / "Games" / "WoW");
+  test::WriteFile(home.DriveC() / "Games" / "WoW" / "Wow.exe", "x");
+
+  struct Case { AnsiString windows; std::string host; };
+  const Case cases[] = {
+      {"C:\\Games\\WoW\\Wow.exe", c + "/Games/WoW/Wow.exe"},
+      {"c:\\games\\wow\\WOW.EXE", c + "/Games/WoW/Wow.exe"},          // existing: found
+      {"C:\\GAMES\\New Folder\\Sub\\A.txt", c + "/Games/New Folder/Sub/A.txt"},  // missing keep case
+      {"C:\\Games\\", c + "/Games/"},
+      {"C:", c + "/"},
+      {"C:/Games/wow", c + "/Games/WoW"},
+      {"Z:\\etc", "/etc"},
+      {"z:", "/"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(HostPath(k.windows), k.host) << k.windows;
+  // Once a resolved path exists, the file is really reached through it.
+  EXPECT_TRUE(fs::exists(HostPath("c:\\GAMES\\wow\\wow.exe")));
+}
+
+TEST(Paths, ExactNameWinsOverCaseInsensitiveMatch) {
+  test::TempHome home;
+  test::WriteFile(home.DriveC() / "readme", "lower");
+  test::WriteFile(home.DriveC() / "README", "upper");
+  const fs::path c = fs::canonical(home.DriveC());
+  EXPECT_EQ(HostPath("C:\\README"), (c / "README").string());
+  EXPECT_EQ(HostPath("C:\\readme"), (c / "readme").string());
+}
+
+TEST(Paths, CzechNamesAreUtf8OnTheHost) {
+  test::TempHome home;
+  fs::create_directories(home.DriveC() / "Hry" / "Účty");
+  const AnsiString windows = A("C:\\hry\\ÚČTY\\nový.txt");
+  EXPECT_EQ(HostPath(windows),
+            (fs::canonical(home.DriveC()) / "Hry" / "Účty" / "nový.txt").string());
+}
+
+TEST(Paths, UnmappedDriveIsInvalidFilename) {
+  test::TempHome home;
+  EXPECT_EQ(ErrorCodeOf("Q:\\x.txt"), 3);
+  // A drive whose target is gone is no mapping either.
+  fs::create_directory_symlink("../gone", home.Prefix() / "dosdevices" / "d:");
+  EXPECT_EQ(ErrorCodeOf("D:\\x.txt"), 3);
+}
+
+TEST(Paths, HostAndRelativePaths) {
+  test::TempHome home;
+  fs::create_directories(home.Cwd() / "Realmlist");
+  test::WriteFile(home.Cwd() / "Realmlist" / "realmlist-Kelvarra.wtf", "x");
+  const std::string root = home.Root().string();
+  fs::create_directories(home.Root() / "games" / "WoW");
+
+  struct Case { AnsiString given; std::string host; };
+  const Case cases[] = {
+      {"realmlist\\realmlist-kelvarra.wtf", "Realmlist/realmlist-Kelvarra.wtf"},
+      {"verze.txt", "verze.txt"},
+      {root + "/games/WoW", root + "/games/WoW"},
+      {root + "/games/WoW\\wow.exe", root + "/games/WoW/wow.exe"},  // joined by the logic
+      {"\\etc\\hostname", "/etc/hostname"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(HostPath(k.given), k.host) << k.given;
+  EXPECT_TRUE(IsHostPath(root + "/games"));
+  EXPECT_FALSE(IsHostPath("C:\\games"));
+  EXPECT_FALSE(IsHostPath("\\games"));
+  EXPECT_FALSE(IsHostPath("games/wow"));
+}
+
+TEST(Paths, ReverseMappingPicksTheDeepestDrive) {
+  test::TempHome home;
+  fs::create_directories(home.DriveC() / "Games" / "WoW");
+  fs::create_directories(home.Root() / "data" / "Hry");
+  fs::create_directory_symlink(home.Root() / "data", home.Prefix() / "dosdevices" / "e:");
+  const std::string root = fs::canonical(home.Root()).string();
+  std::string rootWindows = root;
+  for (char& ch : rootWindows)
+    if (ch == '/') ch = '\\';
+
+  struct Case { std::string host; AnsiString windows; };
+  const Case cases[] = {
+      {(home.DriveC() / "Games" / "WoW").string(), "C:\\Games\\WoW"},
+      {home.DriveC().string(), "C:\\"},
+      {home.DriveC().string() + "/Games/", "C:\\Games\\"},
+      {(home.Root() / "data" / "Hry" / "nový").string(), A("E:\\Hry\\nový")},
+      {(home.Root() / "elsewhere").string(), "Z:" + rootWindows + "\\elsewhere"},
+      {"/", "Z:\\"},
+      {"sub/x.txt", "Z:" + rootWindows + "\\cwd\\sub\\x.txt"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(WindowsPath(k.host), k.windows) << k.host;
+
+  // Round trip through both directions reaches the same file.
+  test::WriteFile(home.DriveC() / "Games" / "WoW" / "Wow.exe", "x");
+  EXPECT_EQ(fs::canonical(HostPath(WindowsPath((home.DriveC() / "Games/WoW/Wow.exe").string()))),
+            fs::canonical(home.DriveC() / "Games/WoW/Wow.exe"));
+
+  // Without z: nothing covers a path outside the drives.
+  fs::remove(home.Prefix() / "dosdevices" / "z:");
+  EXPECT_EQ(WindowsPath("/usr"), "");
+}
+
+TEST(Paths, ProgramPathIsTheRunningExecutable) {
+  test::TempHome home;
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(fs::canonical(HostPath(ProgramPath())), fs::canonical(exe));
+  fs::remove(home.Prefix() / "dosdevices" / "z:");
+  EXPECT_EQ(ProgramPath(), FromUtf8(exe));
+}
