@@ -1,0 +1,109 @@
+#include "platform/autostart.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+
+namespace kv {
+namespace {
+
+// A start-up command split as Windows reads it: a program in double quotes followed by
+// arguments, or a bare program path (spaces included).
+std::vector<AnsiString> SplitCommand(const AnsiString& command) {
+  std::vector<AnsiString> parts;
+  if (command.empty() || command[0] != '"') {
+    parts.push_back(command);
+    return parts;
+  }
+  const std::size_t close = command.find('"', 1);
+  parts.push_back(command.substr(1, close == AnsiString::npos ? AnsiString::npos : close - 1));
+  if (close == AnsiString::npos) return parts;
+  std::size_t i = close + 1;
+  while (i < command.size()) {
+    while (i < command.size() && (command[i] == ' ' || command[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < command.size() && command[j] != ' ' && command[j] != '\t') ++j;
+    if (j > i) parts.push_back(command.substr(i, j - i));
+    i = j;
+  }
+  return parts;
+}
+
+// One argument as the Exec key's own quoting wants it.
+std::string ExecArgument(const std::string& arg) {
+  static constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string out;
+  const bool quote = arg.empty() || arg.find_first_of(kReserved) != std::string::npos;
+  if (quote) out += '"';
+  for (char c : arg) {
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    out += c;
+    if (c == '%') out += '%';
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+// The desktop file's string escaping, undone by its reader before the Exec quoting is.
+std::string DesktopString(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string XdgConfigHome() {
+  if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && v[0] == '/') return v;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config";
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+    return std::string(pw->pw_dir) + "/.config";
+  return "/.config";
+}
+
+std::string AutostartFile() { return XdgConfigHome() + "/autostart/ClientKvR.desktop"; }
+
+std::string DesktopExec(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) {
+    if (!line.empty()) line += ' ';
+    line += ExecArgument(arg);
+  }
+  return DesktopString(line);
+}
+
+void WriteAutostart(const AnsiString& command) {
+  const std::vector<AnsiString> parts = SplitCommand(command);
+  std::vector<std::string> args;
+  args.push_back(HostPath(parts[0]));
+  for (std::size_t i = 1; i < parts.size(); ++i) args.push_back(ToUtf8(parts[i]));
+  const std::string entry =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Kelvarra client\n"
+      "Exec=" + DesktopExec(args) + "\n";
+  CreateFolders(XdgConfigHome() + "/autostart");
+  ReplaceFileAtomically(AutostartFile(), entry);
+}
+
+void RemoveAutostart() {
+  const std::string file = AutostartFile();
+  if (unlink(file.c_str()) != 0 && errno != ENOENT)
+    throw std::system_error(errno, std::generic_category(), "cannot remove " + file);
+}
+
+}  // namespace kv

@@ -1,0 +1,437 @@
+#include "platform/reg_file.h"
+
+#include <cstdio>
+
+namespace kv::reg {
+namespace {
+
+constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+constexpr long long kFileTimeEpoch = 11644473600LL;  // 1601-01-01 to 1970-01-01, seconds
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One code point of UTF-8 at `pos`, surrogates (the three-byte form of a lone UTF-16 unit)
+// included; -1 for bytes that are not UTF-8.
+long DecodeUtf8(std::string_view s, std::size_t& pos) {
+  const unsigned char b = static_cast<unsigned char>(s[pos]);
+  int extra;
+  long cp;
+  if (b < 0x80) {
+    ++pos;
+    return b;
+  } else if (b >= 0xC2 && b < 0xE0) {
+    extra = 1, cp = b & 0x1F;
+  } else if (b >= 0xE0 && b < 0xF0) {
+    extra = 2, cp = b & 0x0F;
+  } else if (b >= 0xF0 && b < 0xF5) {
+    extra = 3, cp = b & 0x07;
+  } else {
+    return -1;
+  }
+  if (pos + extra >= s.size()) return -1;
+  for (int i = 1; i <= extra; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[pos + i]);
+    if ((c & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr long kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF) return -1;
+  pos += extra + 1;
+  return cp;
+}
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(const std::u16string& units) {
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    unsigned long u = units[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    AppendUtf8(out, u);
+  }
+  return out;
+}
+
+namespace {
+
+// The lines of the text, each with its number; a CR before LF is dropped.
+struct Lines {
+  std::vector<std::string_view> items;
+  explicit Lines(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      items.push_back(line);
+      start = end + 1;
+    }
+  }
+};
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : lines_(text) {}
+
+  File Run() {
+    File file;
+    if (lines_.items.empty() || lines_.items[0] != kHeader)
+      Fail(1, "not a Wine registry file (the first line must be \"WINE REGISTRY Version 2\")");
+    Key* key = nullptr;
+    for (index_ = 1; index_ < lines_.items.size(); ++index_) {
+      std::string_view line = lines_.items[index_];
+      std::size_t pos = 0;
+      while (pos < line.size() && IsBlank(line[pos])) ++pos;
+      line.remove_prefix(pos);
+      if (line.empty()) continue;
+      if (line[0] == ';' || line[0] == '#') {
+        if (key && line.substr(0, 6) == "#time=") {
+          key->time = std::string(line.substr(6));
+        } else {
+          (key ? key->extra : file.preamble).emplace_back(line);
+        }
+      } else if (line[0] == '[') {
+        file.keys.push_back(ParseKey(line));
+        key = &file.keys.back();
+      } else if (line[0] == '"' || line[0] == '@') {
+        if (!key) Fail("a value before the first key");
+        key->values.push_back(ParseValue(line));
+      } else {
+        Fail("a line that is neither a key, a value nor a comment");
+      }
+    }
+    return file;
+  }
+
+ private:
+  [[noreturn]] void Fail(std::size_t lineNo, const std::string& what) {
+    throw ParseError(static_cast<int>(lineNo), what);
+  }
+  [[noreturn]] void Fail(const std::string& what) { Fail(index_ + 1, what); }
+
+  // A quoted text from just after its opening character up to the unescaped `end`.
+  std::string Unquote(std::string_view line, std::size_t& pos, char end) {
+    std::u16string units;
+    auto unit = [&](unsigned long u) { units.push_back(static_cast<char16_t>(u)); };
+    auto codePoint = [&](unsigned long cp) {
+      if (cp >= 0x10000) {
+        unit(0xD800 + ((cp - 0x10000) >> 10));
+        unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        unit(cp);
+      }
+    };
+    auto next = [&]() {
+      const long cp = DecodeUtf8(line, pos);
+      if (cp < 0) Fail("bytes that are not UTF-8");
+      return static_cast<unsigned long>(cp);
+    };
+    while (true) {
+      if (pos >= line.size()) Fail(std::string("a text without its closing ") + end);
+      if (line[pos] == end) {
+        ++pos;
+        return Utf16ToUtf8(units);
+      }
+      if (line[pos] != '\\') {
+        codePoint(next());
+        continue;
+      }
+      if (++pos >= line.size()) Fail(std::string("a text without its closing ") + end);
+      const char c = line[pos];
+      static constexpr std::string_view kLetters = "abtnvfre";
+      static constexpr unsigned char kCodes[] = {7, 8, 9, 10, 11, 12, 13, 27};
+      if (std::size_t k = kLetters.find(c); k != std::string_view::npos) {
+        unit(kCodes[k]);
+        ++pos;
+      } else if (c >= '0' && c <= '7') {
+        unsigned long v = 0;
+        for (int n = 0; n < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7'; ++n)
+          v = v * 8 + (line[pos++] - '0');
+        unit(v);
+      } else if (c == 'x' && pos + 1 < line.size() && HexDigit(line[pos + 1]) >= 0) {
+        ++pos;
+        unsigned long v = 0;
+        for (int n = 0; n < 4 && pos < line.size() && HexDigit(line[pos]) >= 0; ++n)
+          v = v * 16 + HexDigit(line[pos++]);
+        unit(v);
+      } else {
+        codePoint(next());  // "\\", "\"", "\[" and any other character stand for themselves
+      }
+    }
+  }
+
+  void ExpectEnd(std::string_view line, std::size_t pos) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos != line.size()) Fail("unexpected text after the value");
+  }
+
+  // Hex digits (at most `max`) at `pos`; -1 when there are none.
+  long long Number(std::string_view line, std::size_t& pos, int max) {
+    long long v = 0;
+    int n = 0;
+    for (; n < max && pos < line.size() && HexDigit(line[pos]) >= 0; ++n)
+      v = v * 16 + HexDigit(line[pos++]);
+    return n == 0 ? -1 : v;
+  }
+
+  Key ParseKey(std::string_view line) {
+    Key key;
+    std::size_t pos = 1;
+    key.path = Unquote(line, pos, ']');
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
+      long long stamp = 0;
+      while (pos < line.size() && line[pos] >= '0' && line[pos] <= '9') {
+        if (stamp > 1'000'000'000'000'000LL) Fail("a key's time stamp out of range");
+        stamp = stamp * 10 + (line[pos++] - '0');
+      }
+      key.stamp = stamp;
+    }
+    ExpectEnd(line, pos);
+    return key;
+  }
+
+  Value ParseValue(std::string_view line) {
+    Value value;
+    std::size_t pos = 1;
+    if (line[0] == '"') value.name = Unquote(line, pos, '"');
+    if (pos >= line.size() || line[pos] != '=') Fail("a value without '='");
+    std::string_view data = line.substr(++pos);
+    pos = 0;
+    auto take = [&](std::string_view prefix) {
+      if (data.substr(0, prefix.size()) != prefix) return false;
+      pos = prefix.size();
+      return true;
+    };
+    // "(N):" of str(N) and hex(N)
+    auto typeNumber = [&]() {
+      const long long type = Number(data, pos, 8);
+      if (type < 0 || pos + 1 >= data.size() || data[pos] != ')' || data[pos + 1] != ':')
+        Fail("a malformed value type");
+      pos += 2;
+      return static_cast<std::uint32_t>(type);
+    };
+    if (take("\"") || take("str:\"")) {
+      value.form = Value::Form::String;
+      value.type = REG_SZ;
+      value.text = Unquote(data, pos, '"');
+      ExpectEnd(data, pos);
+    } else if (take("str(")) {
+      value.form = Value::Form::String;
+      value.type = typeNumber();
+      if (pos >= data.size() || data[pos] != '"') Fail("a malformed string value");
+      ++pos;
+      value.text = Unquote(data, pos, '"');
+      ExpectEnd(data, pos);
+    } else if (take("dword:")) {
+      value.form = Value::Form::Dword;
+      value.type = REG_DWORD;
+      const long long v = Number(data, pos, 8);
+      if (v < 0) Fail("a malformed dword value");
+      value.dword = static_cast<std::uint32_t>(v);
+      ExpectEnd(data, pos);
+    } else if (take("hex:") || take("hex(")) {
+      value.form = Value::Form::Hex;
+      value.type = data[3] == ':' ? REG_BINARY : typeNumber();
+      value.bytes = HexBytes(data, pos);
+    } else {
+      Fail("an unknown value type");
+    }
+    return value;
+  }
+
+  // "01,02,\" with continuation lines.
+  std::string HexBytes(std::string_view line, std::size_t pos) {
+    std::string bytes;
+    while (true) {
+      while (pos < line.size() && IsBlank(line[pos])) ++pos;
+      if (pos >= line.size()) return bytes;
+      if (line[pos] == '\\') {
+        ExpectEnd(line, pos + 1);
+        if (index_ + 1 >= lines_.items.size()) Fail("hex data continued past the end of the file");
+        line = lines_.items[++index_];
+        pos = 0;
+        continue;
+      }
+      const long long b = Number(line, pos, 2);
+      if (b < 0) Fail("malformed hex data");
+      bytes += static_cast<char>(b);
+      while (pos < line.size() && IsBlank(line[pos])) ++pos;
+      if (pos < line.size() && line[pos] == ',') ++pos;
+    }
+  }
+
+  Lines lines_;
+  std::size_t index_ = 0;
+};
+
+void WriteValue(std::string& out, const Value& v) {
+  const std::size_t lineStart = out.size();
+  if (v.name.empty())
+    out += '@';
+  else
+    out += '"' + Escape(v.name, "\"") + '"';
+  out += '=';
+  char buffer[32];
+  switch (v.form) {
+    case Value::Form::String:
+      if (v.type != REG_SZ) {
+        std::snprintf(buffer, sizeof buffer, "str(%x):", v.type);
+        out += buffer;
+      }
+      out += '"' + Escape(v.text, "\"") + '"';
+      break;
+    case Value::Form::Dword:
+      std::snprintf(buffer, sizeof buffer, "dword:%08x", v.dword);
+      out += buffer;
+      break;
+    case Value::Form::Hex: {
+      if (v.type == REG_BINARY) {
+        out += "hex:";
+      } else {
+        std::snprintf(buffer, sizeof buffer, "hex(%x):", v.type);
+        out += buffer;
+      }
+      // Wine's own wrapping: a continuation once a line passes 76 columns.
+      std::size_t count = out.size() - lineStart;
+      for (std::size_t i = 0; i < v.bytes.size(); ++i) {
+        std::snprintf(buffer, sizeof buffer, "%02x", static_cast<unsigned char>(v.bytes[i]));
+        out += buffer;
+        count += 2;
+        if (i + 1 < v.bytes.size()) {
+          out += ',';
+          if (++count > 76) {
+            out += "\\\n  ";
+            count = 2;
+          }
+        }
+      }
+      break;
+    }
+  }
+  out += '\n';
+}
+
+}  // namespace
+
+Value Value::String(std::string name, std::string utf8, std::uint32_t type) {
+  Value v;
+  v.name = std::move(name);
+  v.type = type;
+  v.form = Form::String;
+  v.text = std::move(utf8);
+  return v;
+}
+
+Value Value::Dword(std::string name, std::uint32_t value) {
+  Value v;
+  v.name = std::move(name);
+  v.type = REG_DWORD;
+  v.form = Form::Dword;
+  v.dword = value;
+  return v;
+}
+
+void Key::Touch(long long seconds) {
+  stamp = seconds;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%llx",
+                static_cast<unsigned long long>((seconds + kFileTimeEpoch) * 10000000LL));
+  time = buffer;
+}
+
+std::string File::Arch() const {
+  for (const std::string& line : preamble)
+    if (line.rfind("#arch=", 0) == 0) return line.substr(6);
+  return {};
+}
+
+File Parse(std::string_view text) { return Parser(text).Run(); }
+
+std::string Escape(std::string_view utf8, std::string_view specials) {
+  static constexpr char kEscapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n',
+                                        'v', 'f', 'r', 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0,   0, 0, 0, 0, 'e', 0, 0, 0, 0};
+  std::string out;
+  char buffer[48];
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    long cp = DecodeUtf8(utf8, pos);
+    if (cp < 0) cp = static_cast<unsigned char>(utf8[pos++]);  // not UTF-8: kept as Latin-1
+    if (cp >= 0x10000) {
+      std::snprintf(buffer, sizeof buffer, "\\x%04lx\\x%04lx", 0xD800 + ((cp - 0x10000) >> 10),
+                    0xDC00 + ((cp - 0x10000) & 0x3FF));
+      out += buffer;
+    } else if (cp > 127) {
+      std::snprintf(buffer, sizeof buffer, "\\x%04lx", cp);
+      out += buffer;
+    } else if (cp < 32) {
+      if (kEscapes[cp]) {
+        out += '\\';
+        out += kEscapes[cp];
+      } else {
+        std::snprintf(buffer, sizeof buffer, "\\%03lo", cp);
+        out += buffer;
+      }
+    } else {
+      const char c = static_cast<char>(cp);
+      if (c == '\\' || specials.find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Write(const File& file) {
+  std::string out(kHeader);
+  out += '\n';
+  for (const std::string& line : file.preamble) out += line + '\n';
+  for (const Key& key : file.keys) {
+    out += "\n[" + Escape(key.path, "[]") + ']';
+    if (key.stamp) out += ' ' + std::to_string(*key.stamp);
+    out += '\n';
+    if (!key.time.empty()) out += "#time=" + key.time + '\n';
+    for (const std::string& line : key.extra) out += line + '\n';
+    for (const Value& v : key.values) WriteValue(out, v);
+  }
+  return out;
+}
+
+File NewFile(std::string_view preambleComment, std::string_view arch) {
+  File file;
+  if (!preambleComment.empty()) file.preamble.emplace_back(preambleComment);
+  if (!arch.empty()) file.preamble.push_back("#arch=" + std::string(arch));
+  return file;
+}
+
+}  // namespace kv::reg
