@@ -6,12 +6,14 @@
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <vector>
+
+#include "platform/gui/form.h"
 
 class QWindow;
 
 namespace kv {
 
-class TForm;
 
 class Application : public QObject {
   Q_OBJECT

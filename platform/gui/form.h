@@ -3,6 +3,8 @@
 // record of the active form names another form (or none) and this form gets the focus.
 #include <QWidget>
 
+class QEventLoop;
+
 namespace kv {
 
 class TForm : public QWidget {
@@ -29,7 +31,7 @@ class TForm : public QWidget {
 
  private:
   bool inModal_ = false;
-  class QEventLoop* loop_ = nullptr;
+  QEventLoop* loop_ = nullptr;
 };
 
 }  // namespace kv

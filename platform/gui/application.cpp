@@ -1,0 +1,97 @@
+#include "platform/gui/application.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+
+#include "platform/gui/dialogs.h"
+#include "platform/gui/form.h"
+
+namespace kv {
+
+Application& Application::Instance() {
+  static Application* app = new Application();  // lives as long as the QApplication
+  return *app;
+}
+
+Application::Application() {
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, &Application::OnFocusWindowChanged);
+}
+
+void Application::RegisterForm(TForm* form) {
+  if (!mainForm_) mainForm_ = form;
+  forms_.push_back(form);
+}
+
+int Application::Run() {
+  if (mainForm_ && ShowMainForm) mainForm_->Show();
+  if (terminated_) return 0;
+  return QApplication::exec();
+}
+
+void Application::HandleException(const std::exception& error) {
+  // Messages of the logic are cp1250.
+  ErrorBox(QString::fromStdString(ToUtf8(error.what())));
+}
+
+void Application::Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    HandleException(error);
+  }
+}
+
+void Application::Terminate() {
+  if (terminated_) return;
+  terminated_ = true;
+  // Every loop, nested ones included, returns once control is back in it.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+void Application::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void Application::Minimize() {
+  if (mainForm_) mainForm_->setWindowState(mainForm_->windowState() | Qt::WindowMinimized);
+}
+
+void Application::Restore() {
+  if (mainForm_ && mainForm_->isMinimized())
+    mainForm_->setWindowState(mainForm_->windowState() & ~Qt::WindowMinimized);
+}
+
+void Application::BringToFront() {
+  if (!mainForm_) return;
+  mainForm_->raise();
+  mainForm_->activateWindow();
+}
+
+void Application::EnterModal() {
+  ++modalLevel_;
+  savedRecords_.push_back(record_);
+}
+
+void Application::LeaveModal() {
+  --modalLevel_;
+  record_ = savedRecords_.back();
+  savedRecords_.pop_back();
+}
+
+void Application::OnFocusWindowChanged(QWindow* window) {
+  // Focus leaving for another program changes nothing: coming back is no activation.
+  if (!window || terminated_) return;
+  TForm* form = nullptr;
+  for (TForm* f : forms_) {
+    if (f->windowHandle() == window) form = f;
+  }
+  if (!form || record_ == form) return;
+  record_ = form;
+  // The handler may open boxes and run downloads: let the focus change finish first.
+  QPointer<TForm> target(form);
+  QTimer::singleShot(0, this, [this, target] {
+    if (target && !terminated_) Guard([&] { target->FormActivate(); });
+  });
+}
+
+}  // namespace kv

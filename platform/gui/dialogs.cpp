@@ -1,0 +1,53 @@
+#include "platform/gui/dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/gui/application.h"
+#include "platform/gui/qt_text.h"
+
+namespace kv {
+
+namespace {
+DialogAnswerer* answerer = nullptr;
+
+// A box of the application, plain text only, owned by the active window.
+int RunBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(defaultButton);
+  Application::Instance().EnterModal();
+  int result = box.exec();
+  Application::Instance().LeaveModal();
+  return result;
+}
+}  // namespace
+
+void SetDialogAnswerer(DialogAnswerer* a) { answerer = a; }
+DialogAnswerer* GetDialogAnswerer() { return answerer; }
+
+void ShowMessageBox(const AnsiString& text) {
+  QString unused;
+  if (answerer && answerer->Answer("message", Q(text), unused)) return;
+  RunBox(QMessageBox::NoIcon, Application::Instance().Title(), Q(text), QMessageBox::Ok,
+         QMessageBox::Ok);
+}
+
+bool ConfirmBox(const AnsiString& text) {
+  // A question asked while the program is ending closes at once as No.
+  if (Application::Instance().Terminated()) return false;
+  QString result;
+  if (answerer && answerer->Answer("confirm", Q(text), result)) return result == "yes";
+  return RunBox(QMessageBox::Question, Application::Instance().Title(), Q(text),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void ErrorBox(const QString& text) {
+  QString unused;
+  if (answerer && answerer->Answer("error", text, unused)) return;
+  RunBox(QMessageBox::Critical, Application::Instance().Title(), text, QMessageBox::Ok,
+         QMessageBox::Ok);
+}
+
+}  // namespace kv

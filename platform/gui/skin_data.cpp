@@ -1,0 +1,34 @@
+#include "platform/gui/skin_data.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace kv {
+
+TSkinData::TSkinData(QObject* parent) : QObject(parent) {}
+
+void TSkinData::SetSkinFile(const AnsiString& file) {
+  file_ = file;
+  std::string host;
+  try {
+    host = HostPath(file);
+  } catch (const std::exception&) {
+    return;  // an unmapped drive names no existing file: only remembered
+  }
+  QFile in(QString::fromStdString(host));
+  if (file.empty() || !in.open(QIODevice::ReadOnly)) return;
+  loaded_ = QString::fromUtf8(in.readAll());
+  Apply();
+}
+
+void TSkinData::SetActive(bool active) {
+  active_ = active;
+  Apply();
+}
+
+void TSkinData::Apply() { qApp->setStyleSheet(active_ ? loaded_ : QString()); }
+
+}  // namespace kv

@@ -1,0 +1,51 @@
+#include "platform/gui/tray_icon.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/gui/application.h"
+
+namespace kv {
+
+TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm)
+    : QObject(mainForm), mainForm_(mainForm), icon_(new QSystemTrayIcon(this)) {
+  mainForm_->installEventFilter(this);
+  connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    if (r == QSystemTrayIcon::DoubleClick) emit DblClick();
+  });
+}
+
+TCoolTrayIcon::~TCoolTrayIcon() = default;
+
+void TCoolTrayIcon::SetHint(const QString& hint) { icon_->setToolTip(hint); }
+void TCoolTrayIcon::SetIcon(const QIcon& icon) { icon_->setIcon(icon); }
+void TCoolTrayIcon::SetPopupMenu(QMenu* menu) { icon_->setContextMenu(menu); }
+void TCoolTrayIcon::SetIconVisible(bool visible) { icon_->setVisible(visible); }
+
+bool TCoolTrayIcon::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void TCoolTrayIcon::ShowMainForm() {
+  Application& app = Application::Instance();
+  app.Restore();
+  if (mainForm_->isMinimized()) mainForm_->setWindowState(mainForm_->windowState() & ~Qt::WindowMinimized);
+  mainForm_->show();
+  app.BringToFront();
+}
+
+bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  // Minimised with MinimizeToTray on: hide the window and its taskbar entry, unless there is
+  // no tray to bring it back from.
+  if (watched == mainForm_ && event->type() == QEvent::WindowStateChange &&
+      mainForm_->isMinimized() && MinimizeToTray && TrayAvailable()) {
+    QTimer::singleShot(0, mainForm_, [this] {
+      if (mainForm_->isMinimized()) mainForm_->hide();
+    });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace kv
