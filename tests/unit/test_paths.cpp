@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/temp_folder.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -139,4 +140,37 @@ TEST(Paths, ProgramPathIsTheRunningExecutable) {
   EXPECT_EQ(fs::canonical(HostPath(ProgramPath())), fs::canonical(exe));
   fs::remove(home.Prefix() / "dosdevices" / "z:");
   EXPECT_EQ(ProgramPath(), FromUtf8(exe));
+}
+
+TEST(TempFolder, PrivateFolderInTheCacheAsWindowsPath) {
+  test::TempHome home;
+  const fs::path cache = home.Root() / "cache";
+  const fs::path temp = cache / "kelvarra-client" / "Temp";
+  const AnsiString windows = GetTempPathA();
+  ASSERT_FALSE(windows.empty());
+  EXPECT_EQ(windows.back(), '\\');
+  EXPECT_EQ(windows.substr(0, 3), "Z:\\");
+  EXPECT_EQ(fs::canonical(HostPath(windows)), fs::canonical(temp));
+  EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);
+
+  // An existing folder is tightened to the owner alone.
+  fs::permissions(temp, fs::perms(0777));
+  EXPECT_EQ(GetTempPathA(), windows);
+  EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);
+
+  // A drive deeper than z: names it.
+  fs::create_directory_symlink(cache, home.Prefix() / "dosdevices" / "k:");
+  EXPECT_EQ(GetTempPathA(), "K:\\kelvarra-client\\Temp\\");
+}
+
+TEST(TempFolder, HomeCacheWithoutXdgAndNothingWhenItCannotBeHad) {
+  test::TempHome home;
+  unsetenv("XDG_CACHE_HOME");
+  ASSERT_FALSE(GetTempPathA().empty());
+  EXPECT_TRUE(fs::is_directory(home.Root() / ".cache" / "kelvarra-client" / "Temp"));
+
+  // A file where the folder should be.
+  setenv("XDG_CACHE_HOME", (home.Root() / "blocked").c_str(), 1);
+  test::WriteFile(home.Root() / "blocked" / "kelvarra-client", "not a folder");
+  EXPECT_EQ(GetTempPathA(), "");
 }

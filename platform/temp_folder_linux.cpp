@@ -1,0 +1,57 @@
+#include "platform/temp_folder.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/paths.h"
+
+namespace kv {
+namespace {
+
+bool MakeFolder(const std::string& path) {
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+AnsiString GetTempPathA() {
+  std::string base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
+    base = cache;
+  } else {
+    const char* home = std::getenv("HOME");
+    const passwd* pw = (home && *home) ? nullptr : getpwuid(getuid());
+    if (home && *home)
+      base = home;
+    else if (pw && pw->pw_dir)
+      base = pw->pw_dir;
+    else
+      return {};
+    base += "/.cache";
+  }
+  // Create every missing level; only the last two are ours.
+  for (std::size_t slash = base.find('/', 1); slash != std::string::npos;
+       slash = base.find('/', slash + 1))
+    MakeFolder(base.substr(0, slash));
+  const std::string app = base + "/kelvarra-client";
+  const std::string temp = app + "/Temp";
+  if (!MakeFolder(base) || !MakeFolder(app) || !MakeFolder(temp)) return {};
+
+  // Private: a real folder of ours that nobody else can enter, or nothing.
+  struct stat st;
+  if (lstat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    return {};
+  if ((st.st_mode & 07777) != 0700 && chmod(temp.c_str(), 0700) != 0) return {};
+
+  AnsiString windows = WindowsPath(temp);
+  if (windows.empty()) return {};
+  if (windows.back() != '\\') windows += '\\';
+  return windows;
+}
+
+}  // namespace kv

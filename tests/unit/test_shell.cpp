@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/shell.h"
+#include "tests/support/test_env.h"
+
+namespace fs = std::filesystem;
+using namespace kv;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    Set(value);
+  }
+  ~EnvVar() { Set(old_); }
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value)
+      setenv(name_, value->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A stand-in program that records its arguments, working folder, prefix, standard input
+// and session into `record` (written whole, then renamed, so a reader never sees half).
+void WriteStandIn(const fs::path& program, const fs::path& record) {
+  test::WriteFile(program,
+                  "#!/bin/sh\n"
+                  "out='" + record.string() + "'\n"
+                  "{\n"
+                  "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
+                  "  printf 'cwd=%s\\n' \"$(pwd)\"\n"
+                  "  printf 'prefix=%s\\n' \"$WINEPREFIX\"\n"
+                  "  printf 'stdin=%s\\n' \"$(readlink /proc/$$/fd/0)\"\n"
+                  "  set -- $(cat /proc/$$/stat)\n"
+                  "  printf 'session=%s\\n' \"$6\"\n"
+                  "} > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+  fs::permissions(program, fs::perms(0755));
+}
+
+// The record once it appears, or empty after a generous bound.
+std::string WaitForRecord(const fs::path& record) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(record)) {
+    if (std::chrono::steady_clock::now() > deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return test::ReadFile(record);
+}
+
+class Shell : public testing::Test {
+ protected:
+  Shell()
+      : bin_(home_.Root() / "bin"),
+        path_("PATH", bin_.string() + ":" + std::getenv("PATH")),
+        wine_("WINE", std::nullopt) {
+    fs::create_directories(bin_);
+    WriteStandIn(bin_ / "wine", home_.Root() / "wine.txt");
+    WriteStandIn(bin_ / "xdg-open", home_.Root() / "xdg.txt");
+  }
+
+  std::string Expected(const std::string& args, bool wine) const {
+    return args + "cwd=" + home_.Cwd().string() + "\nprefix=" +
+           (wine ? home_.Prefix().string() : std::string(std::getenv("WINEPREFIX"))) +
+           "\nstdin=/dev/null\n";
+  }
+  static std::string WithoutSession(const std::string& record) {
+    const std::size_t at = record.find("session=");
+    return record.substr(0, at);
+  }
+
+  test::TempHome home_;
+  fs::path bin_;
+  EnvVar path_;
+  EnvVar wine_;
+};
+
+}  // namespace
+
+TEST_F(Shell, ProgramsStartUnderWineWithTheirWindowsPath) {
+  struct Case { AnsiString file; std::string arg; };
+  const Case cases[] = {
+      {"C:\\Games\\WoW\\wow.exe", "C:\\Games\\WoW\\wow.exe"},
+      {A("C:\\Hry\\Nový klient.EXE"), "C:\\Hry\\Nový klient.EXE"},
+      {"setup.Msi", "setup.Msi"},
+      {"D:\\x\\run.bat", "D:\\x\\run.bat"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(home_.Root() / "wine.txt");
+    ASSERT_TRUE(ShellOpen(c.file)) << c.arg;
+    const std::string record = WaitForRecord(home_.Root() / "wine.txt");
+    EXPECT_EQ(WithoutSession(record), Expected("arg=" + c.arg + "\n", true));
+    // Detached: the program runs in a session of its own.
+    EXPECT_NE(record.find("session="), std::string::npos);
+    EXPECT_EQ(record.find("session=" + std::to_string(getsid(0)) + "\n"), std::string::npos);
+  }
+}
+
+TEST_F(Shell, WineVariableNamesTheProgram) {
+  WriteStandIn(bin_ / "my-wine", home_.Root() / "mywine.txt");
+  EnvVar wine("WINE", (bin_ / "my-wine").string());
+  ASSERT_TRUE(ShellOpen("C:\\Games\\WoW\\wow.exe"));
+  EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "mywine.txt")),
+            Expected("arg=C:\\Games\\WoW\\wow.exe\n", true));
+  EXPECT_FALSE(fs::exists(home_.Root() / "wine.txt"));
+}
+
+TEST_F(Shell, InternetShortcutOpensItsUrl) {
+  test::WriteFile(home_.Cwd() / "web.URL",
+                  "[Other]\r\nURL=http://wrong.example/\r\n"
+                  "[InternetShortcut]\r\nIconIndex=0\r\nURL=http://kelvarra.cz/stats?a=1&b\r\n");
+  ASSERT_TRUE(ShellOpen("web.url"));
+  EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
+            Expected("arg=http://kelvarra.cz/stats?a=1&b\n", false));
+}
+
+TEST_F(Shell, OtherDocumentsOpenByTheirHostPath) {
+  fs::create_directories(home_.DriveC() / "Docs");
+  test::WriteFile(home_.DriveC() / "Docs" / "Čti mě.txt", "x");
+  ASSERT_TRUE(ShellOpen(A("c:\\docs\\čti mě.TXT")));
+  EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
+            Expected("arg=" + (fs::canonical(home_.DriveC()) / "Docs" / "Čti mě.txt").string() +
+                         "\n",
+                     false));
+
+  fs::remove(home_.Root() / "xdg.txt");
+  ASSERT_TRUE(ShellOpen("-notes.txt"));  // relative: absolute, never taken for an option
+  EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
+            Expected("arg=" + (home_.Cwd() / "-notes.txt").string() + "\n", false));
+}
+
+TEST_F(Shell, FailedStartsAreReported) {
+  test::WriteFile(bin_ / "not-executable", "#!/bin/sh\n");
+  test::WriteFile(home_.Cwd() / "empty.url", "[InternetShortcut]\nIconIndex=0\n");
+  {
+    EnvVar wine("WINE", (home_.Root() / "no-such-wine").string());
+    EXPECT_FALSE(ShellOpen("C:\\wow.exe"));
+  }
+  {
+    EnvVar wine("WINE", (bin_ / "not-executable").string());
+    EXPECT_FALSE(ShellOpen("C:\\wow.exe"));  // exec itself fails
+  }
+  EXPECT_FALSE(ShellOpen("empty.url"));
+  EXPECT_FALSE(ShellOpen("missing.url"));
+  fs::remove(bin_ / "xdg-open");
+  EnvVar path("PATH", bin_.string());
+  EXPECT_FALSE(ShellOpen("readme.txt"));
+}
