@@ -1,0 +1,146 @@
+#pragma once
+// What the update tests share: a private home, the loopback web server, a recording
+// `wine` on PATH, minisign keys made for this test run and a main window that answers
+// from a script.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/constants.h"
+#include "core/state.h"
+#include "platform/registry.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/test_env.h"
+
+namespace kv::test {
+
+// A minisign key pair without a password, made with the real tool.
+struct SigningKey {
+  std::filesystem::path pub;
+  std::filesystem::path key;
+
+  static SigningKey Make(const std::filesystem::path& dir, const std::string& name) {
+    SigningKey k{dir / (name + ".pub"), dir / (name + ".key")};
+    Run("minisign -G -W -p '" + k.pub.string() + "' -s '" + k.key.string() + "'");
+    return k;
+  }
+  // Writes `file`.minisig.
+  void Sign(const std::filesystem::path& file) const {
+    Run("minisign -S -s '" + key.string() + "' -m '" + file.string() + "' -t 'kelvarra test'");
+  }
+  // The key's base64 line, the form the store keeps.
+  std::string PublicLine() const {
+    std::ifstream in(pub);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    return line;
+  }
+
+  static void Run(const std::string& command) {
+    if (std::system((command + " </dev/null >/dev/null 2>&1").c_str()) != 0)
+      throw std::runtime_error("failed: " + command);
+  }
+};
+
+// Trusts a key the way a user would: "PublicKey" under SettingsRoot\aktualizace.
+inline void TrustKey(const std::string& text) {
+  TRegistry reg(KEY_WRITE);
+  reg.SetRootKey(RootKey::CurrentUser);
+  if (!reg.OpenKey(SettingsKey("aktualizace"), true)) throw std::runtime_error("cannot open the key");
+  reg.WriteString("PublicKey", text);
+}
+
+// A `wine` on PATH that records "<current directory>|<arguments>" of every start.
+class WineStandIn {
+ public:
+  explicit WineStandIn(const std::filesystem::path& root)
+      : bin_(root / "bin"), log_(root / "wine-starts.log"), oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    std::filesystem::create_directories(bin_);
+    const auto script = bin_ / "wine";
+    WriteFile(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + log_.string() + "'\n");
+    chmod(script.c_str(), 0755);
+    setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
+    unsetenv("WINE");
+  }
+  ~WineStandIn() { setenv("PATH", oldPath_.c_str(), 1); }
+  WineStandIn(const WineStandIn&) = delete;
+  WineStandIn& operator=(const WineStandIn&) = delete;
+
+  std::vector<std::string> Starts() const {
+    std::vector<std::string> lines;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The started programs run detached: wait, bounded, until `count` starts are recorded.
+  std::vector<std::string> WaitForStarts(size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Starts().size() < count && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Starts();
+  }
+
+ private:
+  std::filesystem::path bin_;
+  std::filesystem::path log_;
+  std::string oldPath_;
+};
+
+enum class Signed { Valid, Missing, WrongKey, Tampered };
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  static inline std::filesystem::path keyDir;
+  static inline SigningKey goodKey, otherKey;
+
+  static void SetUpTestSuite() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvkeys-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    keyDir = pattern;
+    goodKey = SigningKey::Make(keyDir, "good");
+    otherKey = SigningKey::Make(keyDir, "other");
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    std::filesystem::remove_all(keyDir, ec);
+  }
+
+  TempHome home;
+  LoopbackServer server;
+  WineStandIn wine{home.Root()};
+  FakeWindow window;
+  LauncherState state;
+
+  void SetUp() override { TrustKey(goodKey.PublicLine()); }
+
+  // Publishes an installer at `urlPath`, with its signature as `how` says.
+  void PublishInstaller(const std::string& urlPath, Signed how = Signed::Valid) const {
+    const std::string bytes = "MZ installer " + urlPath;
+    server.Put(urlPath, bytes);
+    const auto file = server.Overlay() / std::filesystem::path(urlPath).relative_path();
+    if (how == Signed::Missing) return;
+    (how == Signed::WrongKey ? otherKey : goodKey).Sign(file);
+    if (how == Signed::Tampered) WriteFile(file, bytes + " with something added");
+  }
+
+  // The private temporary folder on the host.
+  std::filesystem::path TempDir() const { return home.Root() / "cache" / "kelvarra-client" / "Temp"; }
+
+  // An installed pack: GameFolder with KvR.txt holding `bytes`.
+  void InstallPack(const std::string& bytes) {
+    state.GameFolder = "C:\\Games\\WoW\\";
+    WriteFile(home.DriveC() / "Games" / "WoW" / "Interface" / "AddOns" / "KvR.txt", bytes);
+  }
+};
+
+}  // namespace kv::test

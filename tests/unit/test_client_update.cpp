@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "tests/support/update_fixture.h"
+#include "update/client_update.h"
+#include "update/download.h"
+
+namespace fs = std::filesystem;
+
+namespace kv {
+namespace {
+
+using test::Signed;
+
+const AnsiString kPackUpToDate = A("Nyní není žádná nová aktualizace Packu. Verze 1.2 je nejnovější.");
+const AnsiString kVersionError = A("Chyba při zjišťování nové verze");
+const AnsiString kDownloadError = A("Chyba při Stahování souboru");
+const AnsiString kBadSignature = A("Stažený soubor nemá platný podpis, nebyl spuštěn.");
+
+class ClientUpdate : public test::UpdateTest {
+ protected:
+  // Publishes `version` as the last line, or makes the version file unreachable.
+  void Publish(const std::optional<std::string>& version) {
+    if (version)
+      server.Put("/client/aktualizace.txt", "2.0\r\n" + *version + "\r\n");
+    else
+      server.Fail("/client/aktualizace.txt", "404");
+  }
+};
+
+struct VersionCase {
+  std::optional<std::string> published;
+  std::vector<AnsiString> manualMessages;
+  std::vector<AnsiString> manualStatuses;
+  std::vector<AnsiString> autoStatuses;
+  bool asks;
+};
+
+TEST_F(ClientUpdate, PublishedVersionsInBothChecks) {
+  InstallPack("1.2\r\n");  // the pack check at the end reports the pack as up to date
+  const AnsiString none = A("Nyní není žádná nová aktualizace. Verze ");
+  const AnsiString newest = A(" je nejnovější.");
+  const VersionCase cases[] = {
+      {"2.2", {none + "2.2" + newest}, {}, {A("Máte nejnovější verzi clieta"), kPackUpToDate}, false},
+      {"2.10", {none + "2.10" + newest}, {}, {kPackUpToDate}, false},
+      {"2.3", {}, {}, {kPackUpToDate}, true},
+      {"", {none + newest}, {}, {kPackUpToDate}, false},
+      {std::nullopt, {}, {kVersionError}, {kVersionError, kPackUpToDate}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.published ? "published \"" + *c.published + "\"" : "unreachable";
+    server.Reset();
+    Publish(c.published);
+
+    test::FakeWindow manual;
+    Aktualizace1Click(state, manual);
+    EXPECT_EQ(manual.messages, c.manualMessages) << label;
+    EXPECT_EQ(manual.statuses, c.manualStatuses) << label;
+    EXPECT_EQ(manual.questions, c.asks ? std::vector<AnsiString>{A("Chcete aktualizovat clienta? vaše verze 2.2 verze ke stáhnutí 2.3")}
+                                       : std::vector<AnsiString>{}) << label;
+
+    test::FakeWindow automatic;
+    CheckClientUpdate(state, automatic);
+    EXPECT_TRUE(automatic.messages.empty()) << label;
+    EXPECT_EQ(automatic.statuses, c.autoStatuses) << label;
+    EXPECT_EQ(automatic.questions, c.asks ? std::vector<AnsiString>{A("Byla nalezena nová verze (2.3) chcete aktualizovat?")}
+                                          : std::vector<AnsiString>{}) << label;
+
+    // No means nothing fetched, nothing started, nothing closed; the version file is gone.
+    EXPECT_FALSE(manual.closeRequested || automatic.closeRequested) << label;
+    EXPECT_TRUE(manual.progress.empty() && automatic.progress.empty()) << label;
+    EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.txt")) << label;
+  }
+  EXPECT_EQ(server.RequestCount("/client/aktualizace.exe"), 0);
+  EXPECT_TRUE(wine.Starts().empty());
+}
+
+TEST_F(ClientUpdate, ManualYesStartsTheVerifiedInstallerAndCloses) {
+  Publish("2.3");
+  PublishInstaller("/client/aktualizace.exe");
+  window.answers = {true};
+  Aktualizace1Click(state, window);
+
+  const auto starts = wine.WaitForStarts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], home.Cwd().string() + "|" + GetTempFolder() + "aktualizace.exe");
+  EXPECT_EQ(window.closeCount, 1);
+  EXPECT_EQ(window.progress.back(), "0/20/20");
+  EXPECT_TRUE(window.statuses.empty());
+  EXPECT_TRUE(fs::exists(TempDir() / "aktualizace.exe"));
+  EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe.minisig"));
+}
+
+TEST_F(ClientUpdate, AutomaticYesStartsFromTheCurrentDirectoryThenRunsThePackCheck) {
+  Publish("2.3");
+  PublishInstaller("/client/aktualizace.exe");
+  window.answers = {true, true, true};
+  CheckClientUpdate(state, window);
+
+  const auto starts = wine.WaitForStarts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], home.Cwd().string() + "|aktualizace.exe");
+  EXPECT_TRUE(fs::exists(home.Cwd() / "aktualizace.exe"));
+  EXPECT_EQ(window.closeCount, 1);
+  // No pack is installed, so the pack check asks; the program is ending, so that is a No.
+  ASSERT_EQ(window.questions.size(), 2u);
+  EXPECT_EQ(window.questions[1], A("Chcete aktualizovat Pack? Verze ke stáhnutí: 1.2"));
+
+  // The second check of the same activation asks again and gets No at once.
+  CheckClientUpdate(state, window);
+  EXPECT_EQ(window.questions.size(), 4u);
+  EXPECT_EQ(server.RequestCount("/client/aktualizace.exe"), 1);
+  EXPECT_EQ(server.RequestCount("/client/KvRClientPack.exe"), 0);
+  EXPECT_EQ(window.closeCount, 1);
+  EXPECT_EQ(wine.Starts().size(), 1u);
+}
+
+TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
+  Publish("2.3");
+  server.Fail("/client/aktualizace.exe", "500");
+  window.answers = {true};
+  Aktualizace1Click(state, window);
+  EXPECT_EQ(window.statuses, std::vector<AnsiString>{kDownloadError});
+  EXPECT_EQ(window.progress.back(), "0/20/15");
+  EXPECT_FALSE(window.closeRequested);
+
+  test::FakeWindow automatic;
+  automatic.answers = {true};
+  CheckClientUpdate(state, automatic);
+  EXPECT_EQ(automatic.statuses.front(), kDownloadError);
+  EXPECT_EQ(automatic.progress.back(), "0/20/15");
+  EXPECT_FALSE(automatic.closeRequested);
+  EXPECT_FALSE(fs::exists(home.Cwd() / "aktualizace.exe"));
+  EXPECT_TRUE(wine.Starts().empty());
+}
+
+TEST_F(ClientUpdate, OnlyAnInstallerWithAValidSignatureStarts) {
+  struct Case {
+    const char* name;
+    Signed how;
+    bool trustKey;
+    bool starts;
+  } cases[] = {
+      {"valid", Signed::Valid, true, true},
+      {"missing", Signed::Missing, true, false},
+      {"wrong key", Signed::WrongKey, true, false},
+      {"tampered", Signed::Tampered, true, false},
+      {"no trusted key", Signed::Valid, false, false},
+  };
+  Publish("2.3");
+  size_t started = 0;
+  for (const auto& c : cases) {
+    fs::remove_all(server.Overlay() / "client" / "aktualizace.exe.minisig");
+    PublishInstaller("/client/aktualizace.exe", c.how);
+    test::TrustKey(c.trustKey ? goodKey.PublicLine() : "");
+    test::FakeWindow w;
+    w.answers = {true};
+    Aktualizace1Click(state, w);
+    if (c.starts) {
+      EXPECT_EQ(wine.WaitForStarts(++started).size(), started) << c.name;
+      EXPECT_EQ(w.closeCount, 1) << c.name;
+      EXPECT_TRUE(w.statuses.empty()) << c.name;
+    } else {
+      EXPECT_EQ(w.statuses, std::vector<AnsiString>{kBadSignature}) << c.name;
+      EXPECT_FALSE(w.closeRequested) << c.name;
+      EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe")) << c.name;
+      EXPECT_EQ(w.progress.back(), "0/20/20") << c.name;
+    }
+    EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe.minisig")) << c.name;
+  }
+  EXPECT_EQ(wine.Starts().size(), started);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/constants.h"
+#include "platform/download_test_hook.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/test_env.h"
+#include "update/download.h"
+
+namespace fs = std::filesystem;
+
+namespace kv {
+namespace {
+
+const std::string kBody = [] {
+  std::string s;
+  for (int i = 0; i < 300000; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}();
+
+class Download : public ::testing::Test {
+ protected:
+  test::TempHome home;
+  test::LoopbackServer server;
+
+  void SetUp() override { server.Put("/client/data.bin", kBody); }
+
+  // Files in the current directory other than the expected ones (no partial leftovers).
+  std::vector<std::string> CwdFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home.Cwd())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(Download, FetchesThroughTheProxyIntoTheTempFolder) {
+  const AnsiString temp = GetTempFolder();
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), '\\');
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), temp + "data.bin"));
+  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "data.bin"), kBody);
+  EXPECT_EQ(server.RequestCount("/client/data.bin"), 1);
+
+  // A second download replaces the file whole.
+  server.Put("/client/data.bin", "2.3\r\n");
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), temp + "data.bin"));
+  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "data.bin"), "2.3\r\n");
+}
+
+TEST_F(Download, ServerFailuresGiveFalseAndKeepTheOldFile) {
+  SetDownloadStallTimeoutForTests(1);
+  for (const char* mode : {"404", "500", "cut", "stall"}) {
+    test::WriteFile(home.Cwd() / "data.bin", "old");
+    server.Fail("/client/data.bin", mode);
+    EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin")) << mode;
+    EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old") << mode;
+    EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"}) << mode;
+    server.Reset();
+  }
+  SetDownloadStallTimeoutForTests(0);
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/missing.txt"), "missing.txt"));
+  EXPECT_FALSE(fs::exists(home.Cwd() / "missing.txt"));
+}
+
+TEST_F(Download, UnreachableProxyGivesFalse) {
+  // A loopback port that was free a moment ago and has no listener now.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port))).c_str(), 1);
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin"));
+  EXPECT_FALSE(fs::exists(home.Cwd() / "data.bin"));
+}
+
+TEST_F(Download, UnwritableLocalFileGivesFalse) {
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "no folder\\data.bin"));
+
+  fs::create_directory(home.Cwd() / "folder.bin");
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "folder.bin"));
+  EXPECT_TRUE(fs::is_directory(home.Cwd() / "folder.bin"));
+
+  test::WriteFile(home.Cwd() / "readonly.bin", "old");
+  fs::permissions(home.Cwd() / "readonly.bin", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "readonly.bin"));
+  EXPECT_EQ(test::ReadFile(home.Cwd() / "readonly.bin"), "old");
+  EXPECT_EQ(CwdFiles(), (std::vector<std::string>{"folder.bin", "readonly.bin"}));
+}
+
+TEST(DownloadProgress, StartedAndFinishedStates) {
+  test::FakeWindow window;
+  ShowDownloadStarted(window);
+  EXPECT_EQ(window.progress, (std::vector<std::string>{"0/100/0", "0/20/0", "0/20/15"}));
+  ShowDownloadFinished(window);
+  EXPECT_EQ(window.progress.back(), "0/20/20");
+  EXPECT_EQ(window.progress.size(), 6u);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,55 @@
+#include "update/client_update.h"
+
+#include "core/constants.h"
+#include "update/download.h"
+#include "update/installer.h"
+#include "update/pack_update.h"
+#include "update/version_file.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kVersionUrlPath = "/client/aktualizace.txt";
+constexpr const char* kVersionTempName = "aktualizace.txt";
+constexpr const char* kInstallerUrlPath = "/client/aktualizace.exe";
+constexpr const char* kInstallerName = "aktualizace.exe";
+
+}  // namespace
+
+void Aktualizace1Click(LauncherState& /*state*/, MainWindowPort& window) {
+  AnsiString published;
+  if (!FetchVersionFile(kVersionUrlPath, kVersionTempName, published)) {
+    window.SetStatus(A("Chyba při zjišťování nové verze"));
+    return;
+  }
+  if (CompareVersionText(published, ClientVersion) <= 0) {
+    window.ShowMessage(A("Nyní není žádná nová aktualizace. Verze ") + published + A(" je nejnovější."));
+    return;
+  }
+  if (!window.Confirm(A("Chcete aktualizovat clienta? vaše verze ") + ClientVersion +
+                      A(" verze ke stáhnutí ") + published))
+    return;
+  // The manual check keeps the installer in the temporary folder.
+  if (FetchAndStartInstaller(window, kInstallerUrlPath, GetTempFolder() + kInstallerName) ==
+      InstallerOutcome::Started)
+    window.CloseMain();
+}
+
+void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
+  AnsiString published;
+  if (!FetchVersionFile(kVersionUrlPath, kVersionTempName, published))
+    window.SetStatus(A("Chyba při zjišťování nové verze"));
+
+  const int order = CompareVersionText(published, ClientVersion);
+  if (order == 0) {
+    window.SetStatus(A("Máte nejnovější verzi clieta"));
+  } else if (order > 0 &&
+             window.Confirm(A("Byla nalezena nová verze (") + published + A(") chcete aktualizovat?"))) {
+    // The automatic check saves the installer in the current directory.
+    if (FetchAndStartInstaller(window, kInstallerUrlPath, kInstallerName) == InstallerOutcome::Started)
+      window.CloseMain();
+  }
+  ZkoprovatFriendsListFriendsListlua1Click(state, window);
+}
+
+}  // namespace kv

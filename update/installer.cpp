@@ -1,0 +1,70 @@
+#include "update/installer.h"
+
+#include <utility>
+
+#include "core/constants.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+#include "update/download.h"
+#include "update/signature.h"
+#include "update/version_file.h"
+
+namespace kv {
+namespace {
+
+// Deletes the files it holds when it goes out of scope, unless released.
+class DeleteOnExit {
+ public:
+  DeleteOnExit(AnsiString installer, AnsiString signature)
+      : installer_(std::move(installer)), signature_(std::move(signature)) {}
+  ~DeleteOnExit() {
+    try {
+      DeleteFile(signature_);
+      if (!keepInstaller_) DeleteFile(installer_);
+    } catch (...) {
+      // Cleanup must not replace the error that is on its way out.
+    }
+  }
+  DeleteOnExit(const DeleteOnExit&) = delete;
+  DeleteOnExit& operator=(const DeleteOnExit&) = delete;
+  void KeepInstaller() { keepInstaller_ = true; }
+
+ private:
+  AnsiString installer_;
+  AnsiString signature_;
+  bool keepInstaller_ = false;
+};
+
+}  // namespace
+
+bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value) {
+  const AnsiString file = GetTempFolder() + tempName;
+  if (!DownloadFile(ProjectUrl(urlPath), file)) return false;
+  ReadLastLine(file, value);
+  DeleteFile(file);
+  return true;
+}
+
+InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath, const AnsiString& file) {
+  ShowDownloadStarted(window);
+  const std::string url = ProjectUrl(urlPath);
+  if (!DownloadFile(url, file)) {
+    window.SetStatus(A("Chyba při Stahování souboru"));
+    return InstallerOutcome::DownloadFailed;
+  }
+  const AnsiString sigFile = file + ".minisig";
+  DeleteOnExit cleanup(file, sigFile);
+  // Only a signature fetched now counts; a failed fetch may leave an older file behind.
+  const bool haveSignature = DownloadFile(url + ".minisig", sigFile);
+  ShowDownloadFinished(window);
+
+  if (!haveSignature || !VerifyMinisign(file, sigFile, TrustedUpdateKeys())) {
+    window.SetStatus(A("Stažený soubor nemá platný podpis, nebyl spuštěn."));
+    return InstallerOutcome::Refused;
+  }
+  cleanup.KeepInstaller();
+  ShellOpen(file);
+  return InstallerOutcome::Started;
+}
+
+}  // namespace kv

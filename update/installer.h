@@ -1,0 +1,25 @@
+#pragma once
+// Steps shared by the client and pack checks: fetching a version file and fetching,
+// checking and starting an installer.
+#include <string>
+
+#include "core/window_port.h"
+#include "platform/text.h"
+
+namespace kv {
+
+// Downloads the version file at `urlPath` into the temporary folder as `tempName`, reads
+// its last line into `value` and deletes it. False when the download failed. A file that
+// cannot be read raises IoError and stays where it is.
+bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value);
+
+enum class InstallerOutcome { DownloadFailed, Refused, Started };
+
+// Downloads the installer at `urlPath` into `file` and its minisign signature beside it,
+// then starts it through the shell when the signature verifies against a trusted key.
+// Reports a failed download or a refused installer on the status line; a refused one is
+// deleted. The progress bar shows the transfer: 15 of 20 while it runs, and full once
+// both files have arrived.
+InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath, const AnsiString& file);
+
+}  // namespace kv
