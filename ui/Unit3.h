@@ -1,5 +1,18 @@
 #pragma once
-// The Settings dialog.
+// The Settings dialog: options on "Základní", the server list on "Servery".
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <functional>
+
+#include "core/settings_store.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/form.h"
 
 namespace kv {
@@ -8,8 +21,95 @@ class TForm3 : public TForm {
   Q_OBJECT
  public:
   explicit TForm3(QWidget* parent = nullptr);
+
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QWidget* TabSheet2;
+  QPushButton* Button1;  // Uložit
+  QPushButton* Button2;  // Storno
+
+  // "Základní"
+  QCheckBox* CheckBox1;
+  QCheckBox* CheckBox6;
+  QCheckBox* CheckBox7;
+  QCheckBox* CheckBox4;
+  QCheckBox* CheckBox5;
+  QCheckBox* CheckBox3;
+  QLineEdit* Edit5;
+  QPushButton* Button10;
+  QLabel* Label1;
+  QPushButton* Button3;
+  QLineEdit* Edit1;
+  QPushButton* Button4;
+  QGroupBox* GroupBox1;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QRadioButton* RadioButton3;
+
+  // "Servery"
+  QTreeWidget* ListView1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLineEdit* Edit2;
+  QLineEdit* Edit3;
+  QLineEdit* Edit4;
+  QPushButton* Button5;
+  QPushButton* Button8;
+  QPushButton* Button6;
+  QPushButton* Button9;
+  QPushButton* Button7;
+  QMenu* PopupMenu1;
+  QAction* Pidat1;
+  QAction* Odebrat1;
+  QAction* Vymazatve1;
+
+  TOpenDialog OpenDialog1;
+
+  // Handlers. Each raises its errors; the bindings to the controls show them in the error box.
   // Creation handler: runs once, after the main window's creation.
   void FormCreate();
+  void FormShow() override;
+  void FormActivate() override;
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button6Click();
+  void Button7Click();
+  void Button8Click();
+  void Button9Click();
+  void Button10Click();
+  void CheckBox3Click();
+  void Edit2Change();
+  void Edit3Change();
+  void Edit4Change();
+  void Edit5Change();
+  void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
+  // The typed character; the handler may consume it by setting it to 0.
+  void Edit1KeyPress(char& key);
+  void ListView1KeyPress(char& key);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildBasicTab();
+  void BuildServersTab();
+  // The controls as the store sees them, and back.
+  SettingsDialogValues ControlValues() const;
+  void ApplyCreateValues(const SettingsDialogValues& values);
+  void ApplyActivateValues(const SettingsDialogValues& values);
+  void SetRadio(QRadioButton* button, bool checked);
+  // Sets an edit's text from the program; its change handler runs (and may raise) when the
+  // text changes.
+  void SetEditText(QLineEdit* edit, const QString& text, void (TForm3::*change)());
+  QTreeWidgetItem* Selected() const;
+  void RemoveRows(const std::function<void()>& removal);
+
+  bool removingRows_ = false;
 };
 
 extern TForm3* Form3;

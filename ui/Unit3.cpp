@@ -1,0 +1,450 @@
+#include "ui/Unit3.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "core/settings_store.h"
+#include "platform/gui/application.h"
+#include "platform/gui/qt_text.h"
+#include "platform/paths.h"
+#include "ui/Unit1.h"
+
+namespace kv {
+
+TForm3* Form3 = nullptr;
+
+namespace {
+
+void Run(const std::function<void()>& handler) { Application::Instance().Guard(handler); }
+
+QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The character a key press types, as the dialog's key handlers see it: 13 for Enter, 16 for
+// Ctrl+P, otherwise the typed Latin-1 character or 0.
+char TypedChar(const QKeyEvent* event) {
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !control) return 13;
+  if (event->key() == Qt::Key_P && control) return 16;
+  const QString text = event->text();
+  if (text.size() == 1 && text[0].unicode() < 256) return static_cast<char>(text[0].unicode());
+  return 0;
+}
+
+template <class W>
+W* Place(W* widget, int left, int top, int width, int height, const char* hint = nullptr) {
+  widget->setGeometry(left, top, width, height);
+  if (hint) widget->setToolTip(T(hint));
+  return widget;
+}
+
+QLabel* PlaceLabel(QWidget* parent, int left, int top, const char* caption) {
+  auto* label = new QLabel(T(caption), parent);
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace
+
+TForm3::TForm3(QWidget* parent) : TForm(parent) {
+  Form3 = this;
+  setObjectName("Form3");
+  setWindowTitle(T("Nastavení"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFont(QFont("MS Sans Serif", 8));
+  setFixedSize(362, 355);
+  move(599, 159);
+
+  PageControl1 = Place(new QTabWidget(this), 4, 4, 356, 313);
+  TabSheet1 = new QWidget;
+  TabSheet2 = new QWidget;
+  PageControl1->addTab(TabSheet1, T("Základní"));
+  PageControl1->addTab(TabSheet2, T("Servery"));
+  BuildBasicTab();
+  BuildServersTab();
+
+  Button2 = Place(new QPushButton(T("Storno"), this), 192, 325, 75, 25, "Provedené změny se neprojeví");
+  Button1 = Place(new QPushButton(T("Uložit"), this), 280, 325, 75, 25, "Uložit změny v nastavení");
+  connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { Button1Click(); }); });
+}
+
+void TForm3::BuildBasicTab() {
+  QWidget* tab = TabSheet1;
+  CheckBox1 = Place(new QCheckBox(T("Spouštět při startu WINDOWS"), tab), 16, 8, 169, 17);
+  CheckBox6 = Place(new QCheckBox(T("Startovat mimimalizovaně"), tab), 16, 24, 153, 17);
+  CheckBox7 = Place(new QCheckBox(T("Minimalizovat do oznamovací oblasti"), tab), 16, 40, 201, 17);
+  CheckBox4 = Place(new QCheckBox(T("Po spuštění wow vypnout clienta"), tab), 16, 56, 185, 17);
+  CheckBox5 = Place(new QCheckBox(T("Zjišťovat nové aktualizace Programu a Packu"), tab), 16, 72, 241, 17);
+  CheckBox3 = Place(new QCheckBox(T("Zobrazovat skiny"), tab), 16, 96, 113, 17);
+  CheckBox1->setChecked(true);
+  CheckBox7->setChecked(true);
+  CheckBox5->setChecked(true);
+
+  Edit5 = Place(new QLineEdit(tab), 16, 117, 241, 21);
+  Button10 = Place(new QPushButton(T("Vybrat"), tab), 264, 117, 75, 21);
+  Label1 = PlaceLabel(tab, 16, 144, "Umístění defaultní složky World of Warcaft:");
+  Button3 = Place(new QPushButton(T("Najít"), tab), 264, 144, 75, 21, "Najít cestu k wow automaticky");
+  Edit1 = Place(new QLineEdit(tab), 16, 168, 241, 21);
+  Button4 = Place(new QPushButton(T("Vybrat"), tab), 264, 168, 75, 21, "Vyhledat cestu k složce s hrou ručně");
+
+  GroupBox1 = Place(new QGroupBox(T("Zobrazovat při startu: "), tab), 16, 200, 145, 81);
+  RadioButton1 = Place(new QRadioButton(T("Aktuality"), GroupBox1), 8, 24, 81, 17);
+  RadioButton2 = Place(new QRadioButton(T("Online player"), GroupBox1), 8, 40, 89, 17);
+  RadioButton3 = Place(new QRadioButton(T("Nic"), GroupBox1), 8, 56, 65, 17);
+  RadioButton1->setChecked(true);
+
+  connect(CheckBox3, &QCheckBox::clicked, this, [this] { Run([this] { CheckBox3Click(); }); });
+  connect(Edit5, &QLineEdit::textEdited, this, [this] { Run([this] { Edit5Change(); }); });
+  connect(Button10, &QPushButton::clicked, this, [this] { Run([this] { Button10Click(); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Run([this] { Button3Click(); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Run([this] { Button4Click(); }); });
+  Edit1->installEventFilter(this);
+  Edit5->installEventFilter(this);
+}
+
+void TForm3::BuildServersTab() {
+  QWidget* tab = TabSheet2;
+  ListView1 = Place(new QTreeWidget(tab), 2, 2, 343, 159, "Pokud si nevíte rady podivte se na nápovědu");
+  ListView1->setColumnCount(3);
+  ListView1->setHeaderLabels({T("Název"), T("Adresa serveru"), T("Spouštěcí soubor")});
+  ListView1->header()->setStretchLastSection(false);
+  ListView1->header()->resizeSection(0, 80);
+  ListView1->header()->resizeSection(1, 100);
+  ListView1->header()->resizeSection(2, 142);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setItemsExpandable(false);
+  ListView1->setAllColumnsShowFocus(true);
+  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->installEventFilter(this);
+
+  Label2 = PlaceLabel(tab, 0, 169, "Název: ");
+  Label3 = PlaceLabel(tab, 88, 169, "Adresa serveru:");
+  Label4 = PlaceLabel(tab, 192, 169, "Cesta ke spouštěcímu souboru:");
+  Edit2 = Place(new QLineEdit(tab), 2, 186, 81, 21,
+                "Název který se pak bude zobrazovat v kontextovém menu (pravím tlačítkem myši na ikonu dole)");
+  Edit3 = Place(new QLineEdit(tab), 89, 186, 97, 21, "přesný název nebo IP serveru");
+  Edit4 = Place(new QLineEdit(tab), 192, 186, 153, 21, "Cesta ke spouštěcímu souboru (např: C:\\wow\\wow.exe)");
+  Button5 = Place(new QPushButton(T("Přidat"), tab), 8, 224, 75, 25, "Přidá nový řádek v seznamu serverů");
+  Button8 = Place(new QPushButton(T("Najdi"), tab), 264, 224, 75, 25, "Vyhledat cestu k wow automaticky");
+  Button6 = Place(new QPushButton(T("Odebrat"), tab), 8, 256, 75, 25, "Odebere řádek v seznamu serverů");
+  Button9 = Place(new QPushButton(T("Smazat vše"), tab), 88, 256, 75, 25, "Vymaže všechny servery");
+  Button7 = Place(new QPushButton(T("Najdi ručně"), tab), 264, 256, 75, 25, "Najít cestu k wow ručně");
+
+  PopupMenu1 = new QMenu(this);
+  Pidat1 = PopupMenu1->addAction(T("Přidat"));
+  Odebrat1 = PopupMenu1->addAction(T("Odebrat"));
+  Vymazatve1 = PopupMenu1->addAction(T("Vymazat vše"));
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListView1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+
+  const std::pair<QObject*, void (TForm3::*)()> clicks[] = {
+      {Button5, &TForm3::Button5Click}, {Pidat1, &TForm3::Button5Click},
+      {Button6, &TForm3::Button6Click}, {Odebrat1, &TForm3::Button6Click},
+      {Button9, &TForm3::Button9Click}, {Vymazatve1, &TForm3::Button9Click},
+      {Button8, &TForm3::Button8Click}, {Button7, &TForm3::Button7Click}};
+  for (const auto& [sender, handler] : clicks) {
+    auto run = [this, handler] { Run([this, handler] { (this->*handler)(); }); };
+    if (auto* button = qobject_cast<QPushButton*>(sender))
+      connect(button, &QPushButton::clicked, this, run);
+    else
+      connect(static_cast<QAction*>(sender), &QAction::triggered, this, run);
+  }
+
+  connect(Edit2, &QLineEdit::textEdited, this, [this] { Run([this] { Edit2Change(); }); });
+  connect(Edit3, &QLineEdit::textEdited, this, [this] { Run([this] { Edit3Change(); }); });
+  connect(Edit4, &QLineEdit::textEdited, this, [this] { Run([this] { Edit4Change(); }); });
+
+  // A row losing the selection is reported before the row gaining it.
+  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            Run([&] {
+              for (const QModelIndex& index : deselected.indexes())
+                if (index.column() == 0 && !removingRows_)
+                  if (QTreeWidgetItem* item = ListView1->itemFromIndex(index)) ListView1SelectItem(item, false);
+              for (const QModelIndex& index : selected.indexes())
+                if (index.column() == 0)
+                  if (QTreeWidgetItem* item = ListView1->itemFromIndex(index)) ListView1SelectItem(item, true);
+            });
+          });
+}
+
+// ---- the controls and the store ----------------------------------------------------------
+
+SettingsDialogValues TForm3::ControlValues() const {
+  SettingsDialogValues v;
+  v.Edit1 = FromQ(Edit1->text());
+  v.Edit5 = FromQ(Edit5->text());
+  v.CheckBox1 = CheckBox1->isChecked();
+  v.CheckBox3 = CheckBox3->isChecked();
+  v.CheckBox4 = CheckBox4->isChecked();
+  v.CheckBox5 = CheckBox5->isChecked();
+  v.CheckBox6 = CheckBox6->isChecked();
+  v.CheckBox7 = CheckBox7->isChecked();
+  v.RadioButton1 = RadioButton1->isChecked();
+  v.RadioButton2 = RadioButton2->isChecked();
+  v.RadioButton3 = RadioButton3->isChecked();
+  return v;
+}
+
+// Checking one radio button unchecks the others; unchecking one leaves the others alone, so
+// stored flags that are all false show no choice.
+void TForm3::SetRadio(QRadioButton* button, bool checked) {
+  QRadioButton* group[] = {RadioButton1, RadioButton2, RadioButton3};
+  for (QRadioButton* b : group) b->setAutoExclusive(false);
+  button->setChecked(checked);
+  if (checked)
+    for (QRadioButton* b : group)
+      if (b != button) b->setChecked(false);
+  for (QRadioButton* b : group) b->setAutoExclusive(true);
+}
+
+void TForm3::ApplyCreateValues(const SettingsDialogValues& v) {
+  ApplyActivateValues(v);
+  CheckBox6->setChecked(v.CheckBox6);
+  CheckBox7->setChecked(v.CheckBox7);
+}
+
+// Everything activation reads but the skin fields.
+void TForm3::ApplyActivateValues(const SettingsDialogValues& v) {
+  Edit1->setText(Q(v.Edit1));
+  SetRadio(RadioButton1, v.RadioButton1);
+  SetRadio(RadioButton2, v.RadioButton2);
+  SetRadio(RadioButton3, v.RadioButton3);
+  CheckBox1->setChecked(v.CheckBox1);
+  CheckBox4->setChecked(v.CheckBox4);
+  CheckBox5->setChecked(v.CheckBox5);
+}
+
+void TForm3::SetEditText(QLineEdit* edit, const QString& text, void (TForm3::*change)()) {
+  if (edit->text() == text) return;
+  edit->setText(text);
+  (this->*change)();
+}
+
+QTreeWidgetItem* TForm3::Selected() const {
+  const QList<QTreeWidgetItem*> items = ListView1->selectedItems();
+  return items.isEmpty() ? nullptr : items.front();
+}
+
+// Rows that go away are not written back from the edits.
+void TForm3::RemoveRows(const std::function<void()>& removal) {
+  removingRows_ = true;
+  try {
+    removal();
+  } catch (...) {
+    removingRows_ = false;
+    throw;
+  }
+  removingRows_ = false;
+}
+
+// ---- the dialog's own events ---------------------------------------------------------------
+
+void TForm3::FormCreate() {
+  Run([this] {
+    SettingsDialogValues values = ControlValues();
+    // The reads done before a failing one stay done: the rest still holds the controls' state.
+    try {
+      LoadDialogAtCreate(values, Main->State.SettingsSaved);
+    } catch (...) {
+      ApplyCreateValues(values);
+      throw;
+    }
+    ApplyCreateValues(values);
+  });
+}
+
+void TForm3::FormShow() {
+  ListView1->setUpdatesEnabled(false);
+  RemoveRows([this] { ListView1->clear(); });
+  for (const TServerEntry& entry : Main->Servers)
+    new QTreeWidgetItem(ListView1, {Q(entry.Name), Q(entry.Server), Q(entry.File)});
+  ListView1->setUpdatesEnabled(true);
+}
+
+void TForm3::FormActivate() {
+  Main->State.SettingsDialogShown = true;
+  SettingsDialogValues values = ControlValues();
+  // The skin fields take what was read before a failing read; their change handlers run
+  // when their value changes, the final click handler only after a complete read.
+  auto apply = [this, &values] {
+    ApplyActivateValues(values);
+    if (CheckBox3->isChecked() != values.CheckBox3) {
+      CheckBox3->setChecked(values.CheckBox3);
+      CheckBox3Click();
+    }
+    SetEditText(Edit5, Q(values.Edit5), &TForm3::Edit5Change);
+  };
+  try {
+    LoadDialogAtActivate(values, Main->State.SettingsSaved);
+  } catch (...) {
+    apply();
+    throw;
+  }
+  apply();
+  CheckBox3Click();
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+  // Only while the dialog itself, and no control, has the focus.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != this) {
+    TForm::keyPressEvent(event);
+    return;
+  }
+  char key = TypedChar(event);
+  if (key != 0) Run([&] { Edit1KeyPress(key); });
+  if (key == 0 && TypedChar(event) != 0) event->accept();
+  else TForm::keyPressEvent(event);
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    char key = TypedChar(static_cast<QKeyEvent*>(event));
+    if (key != 0 && (watched == Edit1 || watched == Edit5)) {
+      Run([&] { Edit1KeyPress(key); });
+      if (key == 0) return true;
+    } else if (key != 0 && watched == ListView1) {
+      Run([&] { ListView1KeyPress(key); });
+      if (key == 0) return true;
+    }
+  }
+  return TForm::eventFilter(watched, event);
+}
+
+// ---- save and cancel -----------------------------------------------------------------------
+
+void TForm3::Button1Click() {
+  TServerList servers(ListView1->topLevelItemCount());
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = ListView1->topLevelItem(i);
+    servers[i] = {FromQ(row->text(0)), FromQ(row->text(1)), FromQ(row->text(2))};
+  }
+  Main->Servers = std::move(servers);
+
+  LauncherState& state = Main->State;
+  state.GameFolder = FromQ(Edit1->text());
+  state.CloseAfterLaunch = CheckBox4->isChecked();
+  state.CheckForUpdates = CheckBox5->isChecked();
+  state.StartMinimized = CheckBox6->isChecked();
+  state.MinimizeToTray = CheckBox7->isChecked();
+  state.ShowNewsAtStart = RadioButton1->isChecked();
+  state.ShowOnlineAtStart = RadioButton2->isChecked();
+  Main->CoolTrayIcon1->MinimizeToTray = CheckBox7->isChecked();
+
+  // Servers already holds the new list: the menus follow it even when a store write fails,
+  // so no item ever points past its end.
+  try {
+    SaveDialog(ControlValues(), state.SettingsDialogShown, ProgramPath());
+    Main->SaveServerList();
+  } catch (...) {
+    Main->BuildTrayMenu();
+    Main->BuildServersMenu();
+    throw;
+  }
+  Main->BuildTrayMenu();
+  Main->BuildServersMenu();
+  Close();
+}
+
+void TForm3::Button2Click() { Close(); }
+
+void TForm3::Edit1KeyPress(char& key) {
+  if (key != 13) return;
+  key = 0;
+  Button1Click();
+}
+
+// ---- the server list -----------------------------------------------------------------------
+
+void TForm3::Button5Click() {
+  auto* row = new QTreeWidgetItem(ListView1, {T("Nový"), T("Adresa serveru"), Edit1->text() + "wow.exe"});
+  ListView1->setCurrentItem(row);
+}
+
+void TForm3::Button6Click() {
+  QTreeWidgetItem* row = Selected();
+  if (!row) return;
+  RemoveRows([row] { delete row; });
+}
+
+void TForm3::Button9Click() {
+  RemoveRows([this] { ListView1->clear(); });
+}
+
+void TForm3::ListView1KeyPress(char& key) {
+  if (key != 16) return;
+  key = 0;
+  Button6Click();
+}
+
+void TForm3::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {
+  if (selected) {
+    SetEditText(Edit2, item->text(0), &TForm3::Edit2Change);
+    SetEditText(Edit3, item->text(1), &TForm3::Edit3Change);
+    SetEditText(Edit4, item->text(2), &TForm3::Edit4Change);
+  } else {
+    item->setText(0, Edit2->text());
+    item->setText(1, Edit3->text());
+    item->setText(2, Edit4->text());
+  }
+}
+
+void TForm3::Edit2Change() {
+  if (QTreeWidgetItem* row = Selected()) row->setText(0, Edit2->text());
+}
+
+void TForm3::Edit3Change() {
+  if (QTreeWidgetItem* row = Selected()) row->setText(1, Edit3->text());
+}
+
+void TForm3::Edit4Change() {
+  if (QTreeWidgetItem* row = Selected()) row->setText(2, Edit4->text());
+}
+
+void TForm3::Button8Click() {
+  SetEditText(Edit4, Q(ReadInstallPath() + "wow.exe"), &TForm3::Edit4Change);
+}
+
+void TForm3::Button7Click() {
+  OpenDialog1.Filter = A("Spustitelné soubory|*.exe|Všechny soubory|*.*");
+  OpenDialog1.FileName = FromQ(Edit4->text());
+  if (OpenDialog1.Execute(this)) SetEditText(Edit4, Q(OpenDialog1.FileName), &TForm3::Edit4Change);
+}
+
+// ---- skin ----------------------------------------------------------------------------------
+
+void TForm3::CheckBox3Click() {
+  const bool on = CheckBox3->isChecked();
+  Edit5->setEnabled(on);
+  Button10->setEnabled(on);
+  Main->SkinData1->SetActive(on);
+}
+
+void TForm3::Edit5Change() {
+  Main->SkinData1->SetActive(true);
+  Main->SkinData1->SetSkinFile(FromQ(Edit5->text()));
+}
+
+void TForm3::Button10Click() {
+  OpenDialog1.Filter = A("Skiny|*.skn|Všechny soubory|*.*");
+  if (OpenDialog1.Execute(this)) SetEditText(Edit5, Q(OpenDialog1.FileName), &TForm3::Edit5Change);
+}
+
+// ---- default game folder -------------------------------------------------------------------
+
+void TForm3::Button3Click() { Edit1->setText(Q(ReadInstallPath())); }
+
+void TForm3::Button4Click() {
+  AnsiString folder;
+  if (SelectDirectory(A("Vyberte složku s WoW"), "C:\\", "C:\\MYDIR", folder))
+    Edit1->setText(Q(folder + "\\"));
+}
+
+}  // namespace kv
