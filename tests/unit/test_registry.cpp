@@ -1,0 +1,246 @@
+// The registry class on its real store files: the per-user file, the prefix's system.reg
+// and the autostart entry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/autostart.h"
+#include "platform/reg_file.h"
+#include "platform/registry.h"
+#include "tests/support/test_env.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
+
+const std::string kHeader = "WINE REGISTRY Version 2\n";
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RegistryError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+class Registry : public ::testing::Test {
+ protected:
+  test::TempHome home;
+};
+
+TEST_F(Registry, ValuesOfEachTypeRoundTripThroughTheFile) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Test\\", true));
+    reg.WriteString("s", A("Příliš žluťoučký kůň"));
+    reg.WriteInteger("i", -5);
+    reg.WriteBool("b", true);
+    reg.WriteString("s", "replaced");
+  }
+  const reg::File file = reg::Parse(ReadFile(home.UserReg()));
+  ASSERT_EQ(file.keys.size(), 1u);
+  EXPECT_EQ(file.keys[0].path, "Software\\Test");
+  EXPECT_EQ(file.keys[0].values.size(), 3u);
+
+  TRegistry reg(KEY_READ);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Test", false));
+  EXPECT_EQ(reg.ReadString("s"), "replaced");
+  EXPECT_EQ(reg.ReadInteger("i"), -5);
+  EXPECT_TRUE(reg.ReadBool("b"));
+  EXPECT_TRUE(reg.ValueExists("i"));
+  EXPECT_FALSE(reg.ValueExists("none"));
+  EXPECT_EQ(reg.ReadString("none"), "");
+}
+
+TEST_F(Registry, CzechTextIsUnicodeInTheFile) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(A("\\Software\\quillbyte\\Kelvarra client pack\\umístění"), true));
+  reg.WriteString(A("umístění"), A("C:\\Hry\\Čeština"));
+  const std::string text = ReadFile(home.UserReg());
+  EXPECT_NE(text.find("[Software\\\\quillbyte\\\\Kelvarra client pack\\\\um\\x00edst\\x011bn\\x00ed] "),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("\"um\\x00edst\\x011bn\\x00ed\"=\"C:\\\\Hry\\\\\\x010ce\\x0161tina\"\n"),
+            std::string::npos) << text;
+}
+
+TEST_F(Registry, KeyAndValueNamesIgnoreCaseIncludingCzechLetters) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(A("\\Software\\Kvr\\umístění"), true));
+  reg.WriteString(A("umístění"), "a");
+  reg.WriteInteger("Boolean", 1);
+
+  TRegistry other;
+  ASSERT_TRUE(other.OpenKey(A("\\SOFTWARE\\KVR\\UMÍSTĚNÍ\\"), false));
+  EXPECT_EQ(other.ReadString(A("UMÍSTĚNÍ")), "a");
+  EXPECT_TRUE(other.ValueExists("boolean"));
+  EXPECT_TRUE(other.ReadBool("BOOLEAN"));
+  other.WriteString(A("UMÍSTĚNÍ"), "b");  // replaces, keeps the first spelling
+  EXPECT_EQ(reg.ReadString(A("umístění")), "b");
+  const std::string text = ReadFile(home.UserReg());
+  EXPECT_EQ(text.find("UM\\x00cd"), std::string::npos) << text;
+  EXPECT_TRUE(other.DeleteValue("BOOLEAN"));
+  EXPECT_FALSE(reg.ValueExists("Boolean"));
+  EXPECT_FALSE(reg.DeleteValue("Boolean"));
+}
+
+TEST_F(Registry, KeysOpenFromTheRootAndACreatedKeyPersistsAtOnce) {
+  TRegistry reg;
+  EXPECT_FALSE(reg.OpenKey("\\Software\\A\\B", false));
+  EXPECT_FALSE(fs::exists(home.UserReg()));
+  ASSERT_TRUE(reg.OpenKey("\\Software\\A\\B", true));
+  EXPECT_TRUE(fs::exists(home.UserReg()));
+  EXPECT_NE(ReadFile(home.UserReg()).find("[Software\\\\A\\\\B] "), std::string::npos);
+
+  TRegistry other(KEY_READ);
+  EXPECT_TRUE(other.OpenKey("\\Software\\A", false));  // an ancestor exists implicitly
+  EXPECT_TRUE(other.OpenKey("\\software\\a\\b\\", false));
+  // A failed open leaves the former key current.
+  reg.WriteString("v", "in B");
+  EXPECT_FALSE(reg.OpenKey("\\Software\\A\\Missing", false));
+  EXPECT_EQ(reg.ReadString("v"), "in B");
+}
+
+TEST_F(Registry, StringTypesAndErrorsByValueType) {
+  WriteFile(home.UserReg(), kHeader +
+                                "\n[Software\\\\T]\n"
+                                "\"S\"=\"text\"\n"
+                                "\"E\"=str(2):\"%WINDIR%\\\\x\"\n"
+                                "\"H\"=hex(2):41,00,42,00,00,00\n"
+                                "\"D\"=dword:00000002\n"
+                                "\"B\"=hex:01,00,00,00\n"
+                                "\"M\"=str(7):\"a\\000b\\000\"\n");
+  TRegistry reg(KEY_READ);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\T", false));
+  EXPECT_EQ(reg.ReadString("E"), "%WINDIR%\\x");  // unexpanded
+  EXPECT_EQ(reg.ReadString("H"), "AB");
+  EXPECT_TRUE(reg.ReadBool("D"));  // any non-zero value is true
+  EXPECT_EQ(reg.ReadInteger("D"), 2);
+
+  const struct {
+    std::function<void()> read;
+    std::string message;
+  } cases[] = {
+      {[&] { reg.ReadString("D"); }, "Invalid data type for 'D'"},
+      {[&] { reg.ReadString("B"); }, "Invalid data type for 'B'"},
+      {[&] { reg.ReadString("M"); }, "Invalid data type for 'M'"},
+      {[&] { reg.ReadInteger("S"); }, "Invalid data type for 'S'"},
+      {[&] { reg.ReadBool("B"); }, "Invalid data type for 'B'"},
+      {[&] { reg.ReadInteger("Missing"); }, "Failed to get data for 'Missing'"},
+      {[&] { reg.ReadBool(A("Počet")); }, A("Failed to get data for 'Počet'")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.read), c.message);
+}
+
+TEST_F(Registry, AccessMasksAndTheMachineRootRefuseWrites) {
+  {
+    TRegistry full;
+    ASSERT_TRUE(full.OpenKey("\\Software\\T", true));
+    full.WriteString("v", "kept");
+  }
+  const std::string before = ReadFile(home.UserReg());
+
+  TRegistry readOnly(KEY_READ);
+  ASSERT_TRUE(readOnly.OpenKey("\\Software\\T", false));
+  TRegistry writeOnly(KEY_WRITE);
+  ASSERT_TRUE(writeOnly.OpenKey("\\Software\\T", false));
+  TRegistry machine;
+  machine.SetRootKey(RootKey::LocalMachine);
+
+  EXPECT_EQ(ErrorOf([&] { readOnly.WriteString("v", "x"); }), "Failed to set data for 'v'");
+  EXPECT_EQ(ErrorOf([&] { readOnly.WriteBool("n", true); }), "Failed to set data for 'n'");
+  EXPECT_FALSE(readOnly.DeleteValue("v"));
+  EXPECT_FALSE(writeOnly.ValueExists("v"));
+  EXPECT_EQ(ErrorOf([&] { writeOnly.ReadString("v"); }), "Failed to get data for 'v'");
+  EXPECT_FALSE(machine.OpenKey("\\Software\\New", true));
+  EXPECT_EQ(ErrorOf([&] { machine.WriteInteger("i", 1); }), "Failed to set data for 'i'");
+  EXPECT_EQ(ReadFile(home.UserReg()), before);
+  EXPECT_FALSE(fs::exists(home.Prefix() / "system.reg"));
+}
+
+TEST_F(Registry, MachineKeysComeFromThePrefixIn32BitView) {
+  const std::string wow = "\\SOFTWARE\\Blizzard Entertainment\\World of Warcraft";
+  const struct {
+    std::string arch;
+    std::string keyInFile;
+  } cases[] = {
+      {"win64", "Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft"},
+      {"win32", "Software\\\\Blizzard Entertainment\\\\World of Warcraft"},
+  };
+  for (const auto& c : cases) {
+    // The other view holds a decoy that a 32-bit program must not see.
+    const std::string decoy = c.arch == "win64"
+                                  ? "Software\\\\Blizzard Entertainment\\\\World of Warcraft"
+                                  : "Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft";
+    WriteFile(home.Prefix() / "system.reg",
+              kHeader + ";; All keys relative to \\\\Machine\n\n#arch=" + c.arch + "\n\n[" +
+                  c.keyInFile + "] 1700000000\n#time=1\n\"InstallPath\"=\"C:\\\\Hry\\\\WoW\\\\\"\n\n[" +
+                  decoy + "] 1700000000\n\"InstallPath\"=\"decoy\"\n");
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(RootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKey(wow, false)) << c.arch;
+    EXPECT_EQ(reg.ReadString("InstallPath"), "C:\\Hry\\WoW\\") << c.arch;
+    reg.SetRootKey(RootKey::CurrentUser);
+    EXPECT_FALSE(reg.OpenKey(wow, false));
+  }
+  fs::remove(home.Prefix() / "system.reg");
+  TRegistry reg(KEY_READ);
+  reg.SetRootKey(RootKey::LocalMachine);
+  EXPECT_FALSE(reg.OpenKey(wow, false));
+}
+
+TEST_F(Registry, StartupValueIsMirroredByTheAutostartEntry) {
+  const fs::path entry = home.ConfigHome() / "autostart" / "ClientKvR.desktop";
+  const std::string driveC = home.DriveC().string();
+  const char* run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(run, true));
+
+  reg.WriteString("ClientKvR", "C:\\Kelvarra\\kelvarra-client");
+  EXPECT_EQ(ReadFile(entry),
+            "[Desktop Entry]\nType=Application\nName=Kelvarra client\nExec=" + driveC +
+                "/Kelvarra/kelvarra-client\n");
+
+  // A path with spaces is one quoted argument; a host path passes as it is.
+  reg.WriteString("clientkvr", "\"C:\\Program Files\\Kelvarra\\kelvarra-client\" -x");
+  EXPECT_NE(ReadFile(entry).find("\nExec=\"" + driveC +
+                                 "/Program Files/Kelvarra/kelvarra-client\" -x\n"),
+            std::string::npos) << ReadFile(entry);
+  reg.WriteString("ClientKvR", "/opt/kv/kelvarra-client");
+  EXPECT_NE(ReadFile(entry).find("\nExec=/opt/kv/kelvarra-client\n"), std::string::npos);
+
+  // Other values and other keys leave it alone; so does an object that may not write.
+  reg.WriteString("Other", "x");
+  TRegistry readOnly(KEY_READ);
+  ASSERT_TRUE(readOnly.OpenKey(run, false));
+  EXPECT_FALSE(readOnly.DeleteValue("ClientKvR"));
+  EXPECT_TRUE(fs::exists(entry));
+
+  EXPECT_TRUE(reg.DeleteValue("CLIENTKVR"));
+  EXPECT_FALSE(fs::exists(entry));
+  EXPECT_FALSE(reg.DeleteValue("ClientKvR"));
+}
+
+TEST(DesktopExec, QuotesAndEscapesAsTheEntryFormatWants) {
+  const struct {
+    std::string arg;
+    std::string exec;
+  } cases[] = {
+      {"/usr/bin/kv", "/usr/bin/kv"},
+      {"/a b/kv", "\"/a b/kv\""},
+      {"/x/a$b", "\"/x/a\\\\$b\""},
+      {"/x/a\\b", "\"/x/a\\\\\\\\b\""},
+      {"/x/q\"t", "\"/x/q\\\\\"t\""},
+      {"/x/`id`", "\"/x/\\\\`id\\\\`\""},
+      {"/x/100%", "/x/100%%"},
+      {"/x/it's", "\"/x/it's\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DesktopExec({c.arg}), c.exec) << c.arg;
+  EXPECT_EQ(DesktopExec({"/bin/kv", "-a", "b c"}), "/bin/kv -a \"b c\"");
+}
+
+}  // namespace
+}  // namespace kv
