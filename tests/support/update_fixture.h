@@ -33,9 +33,9 @@ struct SigningKey {
     Run("minisign -G -W -p '" + k.pub.string() + "' -s '" + k.key.string() + "'");
     return k;
   }
-  // Writes `file`.minisig.
-  void Sign(const std::filesystem::path& file) const {
-    Run("minisign -S -s '" + key.string() + "' -m '" + file.string() + "' -t 'kelvarra test'");
+  // Writes `file`.minisig (prehashed; `options` "-l" makes the legacy form).
+  void Sign(const std::filesystem::path& file, const std::string& options = "") const {
+    Run("minisign -S " + options + " -s '" + key.string() + "' -m '" + file.string() + "' -t 'kelvarra test'");
   }
   // The key's base64 line, the form the store keeps.
   std::string PublicLine() const {
