@@ -68,19 +68,37 @@ TEST_F(Download, ServerFailuresGiveFalseAndKeepTheOldFile) {
   EXPECT_FALSE(fs::exists(home.Cwd() / "missing.txt"));
 }
 
-TEST_F(Download, UnreachableProxyGivesFalse) {
-  // A loopback port that was free a moment ago and has no listener now.
+// A loopback address that was free a moment ago and has no listener now.
+std::string ClosedLoopbackAddress() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port))).c_str(), 1);
+  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+TEST_F(Download, UnreachableProxyGivesFalse) {
+  setenv("http_proxy", ClosedLoopbackAddress().c_str(), 1);
   EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin"));
   EXPECT_FALSE(fs::exists(home.Cwd() / "data.bin"));
+}
+
+TEST_F(Download, FollowsRedirectsAndHonoursNoProxy) {
+  // "/Client" answers with a redirect to "/Client/".
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/Client"), "home.html"));
+  EXPECT_NE(test::ReadFile(home.Cwd() / "home.html").find("Kelvarra client"), std::string::npos);
+
+  // A host named in no_proxy is asked directly, not through the (dead) proxy.
+  const std::string direct = "http://127.0.0.1:" + std::to_string(server.Port()) + "/client/data.bin";
+  setenv("http_proxy", ClosedLoopbackAddress().c_str(), 1);
+  setenv("no_proxy", "127.0.0.1", 1);
+  EXPECT_TRUE(DownloadFile(direct, "direct.bin"));
+  unsetenv("no_proxy");
+  EXPECT_FALSE(DownloadFile(direct, "again.bin"));
 }
 
 TEST_F(Download, UnwritableLocalFileGivesFalse) {
