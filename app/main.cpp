@@ -1,1 +1,36 @@
-int main() { return 0; }
+// The program entry: the application object, the three windows in their order, the loop.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QNetworkProxyFactory>
+
+#include "platform/gui/application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+int main(int argc, char** argv) {
+  // Chromium's sandbox cannot run as root.
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication qtApp(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName("kelvarra-client");
+  // The web view goes through http_proxy / no_proxy like the downloads.
+  QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+  kv::Application& app = kv::Application::Instance();
+  app.SetTitle("Client- Kelvarra");
+
+  kv::Main = new kv::TMain();
+  kv::Main->FormCreate();
+  kv::Form2 = new kv::TForm2();
+  kv::Form3 = new kv::TForm3();
+  kv::Form3->FormCreate();
+
+  const int code = app.Run();
+  delete kv::Form3;
+  delete kv::Form2;
+  delete kv::Main;
+  return code;
+}

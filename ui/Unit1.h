@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <vector>
 
 #include "core/state.h"
 #include "core/window_port.h"
@@ -117,9 +118,16 @@ class TMain : public TForm, public MainWindowPort {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ public:
+  // The shortcut actions (F1, F2, F3, Ctrl+F4), also added to the About dialog so they act
+  // from there.
+  std::vector<QAction*> ShortcutActions;
 
  private:
+  AnsiString status_;
+  int progressMin_ = 0, progressMax_ = 100, progressPosition_ = 0;
   void OpenLocalDocument(const char* file, const char* missingMessage);
   QAction* AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)());
 };

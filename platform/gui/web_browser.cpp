@@ -1,5 +1,6 @@
 #include "platform/gui/web_browser.h"
 
+#include <QMenu>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -18,5 +19,11 @@ void TWebBrowser::Navigate(const std::wstring& url) {
 }
 
 void TWebBrowser::Refresh() { view_->reload(); }
+
+void TWebBrowser::SetPopupMenu(QMenu* menu) {
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, menu,
+          [this, menu](const QPoint& pos) { menu->popup(view_->mapToGlobal(pos)); });
+}
 
 }  // namespace kv

@@ -12,6 +12,8 @@ class TWebBrowser : public QWidget {
   explicit TWebBrowser(QWidget* parent = nullptr);
   void Navigate(const std::wstring& url);
   void Refresh();
+  // The menu shown on a right click in the page, in place of the browser's own.
+  void SetPopupMenu(class QMenu* menu);
   QWebEngineView* View() const { return view_; }
 
  signals:

@@ -1,0 +1,404 @@
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QVBoxLayout>
+
+#include "core/constants.h"
+#include "core/server_menus.h"
+#include "core/settings_store.h"
+#include "game/connect.h"
+#include "game/realmlist_check.h"
+#include "platform/files.h"
+#include "platform/gui/application.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/menu_api.h"
+#include "platform/gui/qt_text.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/image_list.h"
+#include "update/client_update.h"
+#include "update/download.h"
+#include "update/pack_update.h"
+
+namespace kv {
+
+TMain* Main = nullptr;
+
+namespace {
+
+// Right margin of the progress bar in the status panel, kept when the window is resized.
+constexpr int kProgressRight = 338 - 211 - 121;
+
+class StatusPanel : public QWidget {
+ public:
+  StatusPanel(QWidget* parent) : QWidget(parent) {}
+  QWidget* bar = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (bar) bar->move(width() - kProgressRight - bar->width(), 4);
+  }
+};
+
+void Run(const std::function<void()>& handler) { Application::Instance().Guard(handler); }
+
+}  // namespace
+
+TMain::TMain(QWidget* parent) : TForm(parent) {
+  Main = this;
+  setObjectName("Main");
+  setWindowTitle("Client- Kelvarra");
+  setWindowIcon(ApplicationIcon());
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(166, 202, 240));
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setFont(QFont("MS Sans Serif", 8));
+  move(408, 169);
+  resize(346, 292);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setNativeMenuBar(false);
+  layout->setMenuBar(MainMenu1);
+
+  Menu1 = MainMenu1->addMenu("Menu");
+  Nastaven1 = AddAction(Menu1, "Nastavení\tF2", 3, &TMain::Nastaven1Click);
+  About2 = Menu1->addMenu(ImageList1(4), "O programu");
+  About1 = AddAction(About2, "About\tF3", 4, &TMain::About1Click);
+  Aktualizace1 = AddAction(About2, "Aktualizace", 12, &TMain::Aktualizace1Click);
+  Overzch1 = AddAction(About2, "O verzích", 13, &TMain::Overzch1Click);
+  Domovskstrnka1 = AddAction(About2, "Domovská stránka", 2, &TMain::Domovskstrnka1Click);
+  Realm1 = Menu1->addMenu(ImageList1(1), "Hra");
+  NastavitnaKvR1 = AddAction(Realm1, "Nastavit realm na KvR", 11, &TMain::NastavitnaKvR1Click);
+  ZjistitzdajerealmlistnastavennaKvR1 =
+      AddAction(Realm1, "Ověřit Realmlist", 10, &TMain::ZjistitzdajerealmlistnastavennaKvR1Click);
+  ZkoprovatFriendsListFriendsListlua1 =
+      AddAction(Realm1, "Zkonrolovat Patch", 7, &TMain::ZkoprovatFriendsListFriendsListlua1Click);
+  Menu1->addSeparator();
+  Npovda1 = AddAction(Menu1, "Nápověda\tF1", 8, &TMain::Npovda1Click);
+  Konec1 = AddAction(Menu1, "Konec\tCtrl+F4", 6, &TMain::Konec1Click);
+
+  Web1 = MainMenu1->addMenu("Web");
+  Aktuality1 = AddAction(Web1, "Aktuality", 4, &TMain::Aktuality1Click);
+  Onlineplayers1 = AddAction(Web1, "Online players", 14, &TMain::Onlineplayers1Click);
+  Refresh1 = AddAction(Web1, "Refresh", 5, &TMain::Refresh1Click);
+  Strnkyserveru1 = AddAction(Web1, "Web serveru", 2, &TMain::Strnkyserveru1Click);
+
+  Servery1 = MainMenu1->addMenu("Servery");
+
+  Pipojit1 = MainMenu1->addAction(ImageList1(2), "Připojit na KvR!");
+  Pipojit1->setStatusTip("Zpustí hru nastavenou v nastavení/základní");
+  connect(Pipojit1, &QAction::triggered, this, [this] { Run([this] { Pipojit1Click(); }); });
+
+  // The shortcuts act from every window of the program while no modal dialog is open.
+  const std::pair<QKeySequence, void (TMain::*)()> shortcuts[] = {
+      {QKeySequence(Qt::Key_F1), &TMain::Npovda1Click},
+      {QKeySequence(Qt::Key_F2), &TMain::Nastaven1Click},
+      {QKeySequence(Qt::Key_F3), &TMain::About1Click},
+      {QKeySequence(Qt::CTRL | Qt::Key_F4), &TMain::Konec1Click}};
+  for (const auto& [keys, handler] : shortcuts) {
+    auto* action = new QAction(this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action, &QAction::triggered, this, [this, handler] {
+      if (Application::Instance().ModalLevel() == 0) Run([this, handler] { (this->*handler)(); });
+    });
+    addAction(action);
+    ShortcutActions.push_back(action);
+  }
+
+  PopupMenu1 = new QMenu(this);
+  AddAction(PopupMenu1, "Aktuality", 4, &TMain::Aktuality1Click);
+  AddAction(PopupMenu1, "Online players", 14, &TMain::Onlineplayers1Click);
+  AddAction(PopupMenu1, "Refresh", 5, &TMain::Refresh1Click);
+
+  // The tray menu as stored, until the first rebuild replaces it.
+  PopupMenu2 = new QMenu(this);
+  AddAction(PopupMenu2, "Připojit na KvR", 2, &TMain::Pipojit1Click);
+  PopupMenu2->addSeparator();
+  AddAction(PopupMenu2, "O Programu", 4, &TMain::OProgramu1Click);
+  AddAction(PopupMenu2, "Nastavení", 3, &TMain::Nastaven2Click);
+  AddAction(PopupMenu2, "Shovat", 9, &TMain::S1Click);
+  AddAction(PopupMenu2, "Zobrazit", 5, &TMain::Obnovit1Click);
+  AddAction(PopupMenu2, "Konec", 6, &TMain::Konec2Click);
+
+  WebBrowser1 = new TWebBrowser(this);
+  WebBrowser1->SetPopupMenu(PopupMenu1);
+  connect(WebBrowser1, &TWebBrowser::DownloadBegin, this, [this] { WebBrowser1DownloadBegin(); });
+  connect(WebBrowser1, &TWebBrowser::DownloadComplete, this, [this] { WebBrowser1DownloadComplete(); });
+  layout->addWidget(WebBrowser1, 1);
+
+  auto* panel = new StatusPanel(this);
+  Panel1 = panel;
+  Panel1->setFixedHeight(18);
+  Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Panel1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupMenu1->popup(Panel1->mapToGlobal(pos)); });
+  Label1 = new QLabel(Panel1);
+  Label1->setTextFormat(Qt::PlainText);
+  Label1->setFont(QFont("Arial Narrow", 8));
+  Label1->move(5, 2);
+  Label1->setContextMenuPolicy(Qt::NoContextMenu);
+  ProgressBar1 = new QProgressBar(Panel1);
+  ProgressBar1->setGeometry(211, 4, 121, 10);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  panel->bar = ProgressBar1;
+  layout->addWidget(Panel1);
+
+  CoolTrayIcon1 = new TCoolTrayIcon(this);
+  CoolTrayIcon1->SetHint("Kelvarra- client");
+  CoolTrayIcon1->SetIcon(ApplicationIcon());
+  CoolTrayIcon1->SetPopupMenu(PopupMenu2);
+  CoolTrayIcon1->MinimizeToTray = true;
+  connect(CoolTrayIcon1, &TCoolTrayIcon::DblClick, this, [this] { Run([this] { CoolTrayIcon1DblClick(); }); });
+  CoolTrayIcon1->SetIconVisible(true);
+
+  SkinData1 = new TSkinData(this);
+}
+
+TMain::~TMain() {
+  if (Main == this) Main = nullptr;
+}
+
+QAction* TMain::AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)()) {
+  QAction* action = menu->addAction(ImageList1(image), QString::fromUtf8(caption));
+  connect(action, &QAction::triggered, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
+  return action;
+}
+
+// ---- creation, activation, close -------------------------------------------------------
+
+void TMain::FormCreate() {
+  Run([this] {
+    LoadSettings();
+    BuildTrayMenu();
+    BuildServersMenu();
+    // Hidden at start only where a tray can bring the window back.
+    if (State.StartMinimized && TCoolTrayIcon::TrayAvailable()) Application::Instance().ShowMainForm = false;
+    if (!State.SettingsSaved) State.GameFolder = ReadInstallPath();
+    if (State.ShowNewsAtStart) Aktuality1Click();
+    if (State.ShowOnlineAtStart) Onlineplayers1Click();
+
+    MENUITEMINFOA info{};
+    char text[80] = {};
+    info.cbSize = 44;
+    info.fMask = MIIM_TYPE;
+    info.dwTypeData = text;
+    info.cch = 80;
+    if (GetMenuItemInfoA(MainMenu1, 3, -1, &info)) {
+      info.fType |= MFT_RIGHTJUSTIFY;
+      if (SetMenuItemInfoA(MainMenu1, 3, -1, &info)) DrawMenuBar(MainMenu1);
+    }
+  });
+}
+
+void TMain::LoadSettings() { kv::LoadSettings(State, Servers, *this, ProgramPath()); }
+
+void TMain::FormActivate() {
+  if (!State.SettingsSaved) CheckClientUpdate();
+  if (State.CheckForUpdates) CheckClientUpdate();
+  CoolTrayIcon1->MinimizeToTray = State.MinimizeToTray;
+}
+
+void TMain::CheckClientUpdate() { kv::CheckClientUpdate(State, *this); }
+
+bool TMain::FormClose() {
+  try {
+    SaveServerList();
+    WindowPlacement placement;
+    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
+    placement.Top = isMaximized() ? bounds.top() : y();
+    placement.Left = isMaximized() ? bounds.left() : x();
+    placement.Height = bounds.height();
+    placement.Width = bounds.width();
+    placement.Maximized = isMaximized();
+    StoreOnClose(placement, ProgramPath());
+    return true;
+  } catch (const std::exception& error) {
+    Application::Instance().HandleException(error);
+    return false;
+  }
+}
+
+void TMain::closeEvent(QCloseEvent* event) {
+  Application& app = Application::Instance();
+  if (app.Terminated()) {
+    event->accept();
+    return;
+  }
+  if (!FormClose()) {
+    event->ignore();  // the close is abandoned, the program goes on
+    return;
+  }
+  event->accept();
+  app.Terminate();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != this) window->hide();
+  CoolTrayIcon1->SetIconVisible(false);
+}
+
+void TMain::contextMenuEvent(QContextMenuEvent* event) { PopupMenu2->popup(event->globalPos()); }
+
+void TMain::SaveServerList() { kv::SaveServerList(Servers); }
+
+// ---- connect menus ---------------------------------------------------------------------
+
+namespace {
+void Fill(QMenu* menu, const std::vector<MenuItemSpec>& items, const std::function<void(QAction*, MenuCommand)>& bind) {
+  // Removed items may be the one whose command is running (a save from the tray's
+  // "Nastavení"), so they are freed once control is back in the message loop.
+  for (QAction* action : menu->actions()) {
+    menu->removeAction(action);
+    if (action->parent() == menu || action->parent() == Main) action->deleteLater();
+  }
+  for (const MenuItemSpec& item : items) {
+    QAction* action;
+    if (item.Caption == "-") {
+      action = menu->addSeparator();
+    } else {
+      action = menu->addAction(Q(item.Caption));
+      if (item.ImageIndex >= 0) action->setIcon(ImageList1(item.ImageIndex));
+    }
+    action->setProperty("Tag", item.Tag);
+    if (item.Command != MenuCommand::None) bind(action, item.Command);
+  }
+}
+}  // namespace
+
+void TMain::BuildTrayMenu() {
+  Fill(PopupMenu2, kv::BuildTrayMenu(Servers), [this](QAction* action, MenuCommand command) {
+    connect(action, &QAction::triggered, this, [this, action, command] {
+      Run([this, action, command] {
+        switch (command) {
+          case MenuCommand::Konec1Click: Konec1Click(); break;
+          case MenuCommand::Obnovit1Click: Obnovit1Click(); break;
+          case MenuCommand::S1Click: S1Click(); break;
+          case MenuCommand::Nastaven1Click: Nastaven1Click(); break;
+          case MenuCommand::OProgramu1Click: OProgramu1Click(); break;
+          case MenuCommand::Pipojit1Click: Pipojit1Click(); break;
+          case MenuCommand::TrayServerClick: TrayServerClick(action); break;
+          default: break;
+        }
+      });
+    });
+  });
+}
+
+void TMain::BuildServersMenu() {
+  Fill(Servery1, kv::BuildServersMenu(Servers), [this](QAction* action, MenuCommand command) {
+    connect(action, &QAction::triggered, this, [this, action, command] {
+      Run([this, action, command] {
+        if (command == MenuCommand::Pipojit1Click) Pipojit1Click();
+        if (command == MenuCommand::ServerMenuClick) ServerMenuClick(action);
+      });
+    });
+  });
+}
+
+// ---- commands --------------------------------------------------------------------------
+
+void TMain::Pipojit1Click() { kv::Pipojit1Click(State, *this); }
+void TMain::NastavitnaKvR1Click() { kv::NastavitnaKvR1Click(State, *this); }
+void TMain::ZjistitzdajerealmlistnastavennaKvR1Click() {
+  kv::ZjistitzdajerealmlistnastavennaKvR1Click(State, *this);
+}
+void TMain::ZkoprovatFriendsListFriendsListlua1Click() {
+  kv::ZkoprovatFriendsListFriendsListlua1Click(State, *this);
+}
+void TMain::Aktualizace1Click() { kv::Aktualizace1Click(State, *this); }
+
+void TMain::ServerMenuClick(QAction* sender) { ConnectServer(Servers.at(sender->property("Tag").toInt())); }
+void TMain::TrayServerClick(QAction* sender) { ConnectServer(Servers.at(sender->property("Tag").toInt())); }
+
+void TMain::Aktuality1Click() { WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/aktuality.php")).toStdWString()); }
+void TMain::Onlineplayers1Click() {
+  WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/client/online/stat.php")).toStdWString());
+}
+void TMain::Refresh1Click() { WebBrowser1->Refresh(); }
+
+void TMain::About1Click() { Form2->ShowModal(); }
+void TMain::OProgramu1Click() { Form2->Show(); }
+void TMain::Nastaven1Click() { Form3->ShowModal(); }
+void TMain::Nastaven2Click() { Form3->Show(); }
+void TMain::Konec1Click() { close(); }
+void TMain::Konec2Click() { Konec1Click(); }
+void TMain::S1Click() { Application::Instance().Minimize(); }
+void TMain::Obnovit1Click() { CoolTrayIcon1->ShowMainForm(); }
+void TMain::CoolTrayIcon1DblClick() { Obnovit1Click(); }
+
+void TMain::OpenLocalDocument(const char* file, const char* missingMessage) {
+  const AnsiString name = A(file);
+  if (FileExists(name))
+    ShellOpen(name);
+  else
+    ShowMessageBox(A(missingMessage));
+}
+
+void TMain::Npovda1Click() { OpenLocalDocument("napoveda\\napoveda.htm", "Nápověda nenalezena"); }
+void TMain::Domovskstrnka1Click() { OpenLocalDocument("Kelvarra.url", "Soubor nebyl nalezen"); }
+void TMain::Strnkyserveru1Click() { OpenLocalDocument("Kelvarra.url", "Soubor nebyl nalezen"); }
+void TMain::Overzch1Click() { OpenLocalDocument("verze.txt", "Soubor nebyl nalezen"); }
+
+void TMain::WebBrowser1DownloadBegin() { ShowDownloadStarted(*this); }
+void TMain::WebBrowser1DownloadComplete() { ShowDownloadFinished(*this); }
+
+// ---- the window as the logic sees it ---------------------------------------------------
+
+void TMain::SetStatus(const AnsiString& text) {
+  status_ = text;
+  Label1->setText(Q(text));
+  Label1->adjustSize();
+}
+AnsiString TMain::Status() const { return status_; }
+
+void TMain::SetProgressMin(int value) {
+  progressMin_ = value;
+  if (progressMax_ < progressMin_) progressMax_ = progressMin_;
+  SetProgressPosition(progressPosition_);
+}
+void TMain::SetProgressMax(int value) {
+  progressMax_ = value;
+  if (progressMin_ > progressMax_) progressMin_ = progressMax_;
+  SetProgressPosition(progressPosition_);
+}
+void TMain::SetProgressPosition(int value) {
+  progressPosition_ = std::clamp(value, progressMin_, progressMax_);
+  // An empty range would make Qt's bar a busy indicator: show it empty instead.
+  if (progressMax_ == progressMin_) {
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+  } else {
+    ProgressBar1->setRange(progressMin_, progressMax_);
+    ProgressBar1->setValue(progressPosition_);
+  }
+}
+int TMain::ProgressMin() const { return progressMin_; }
+int TMain::ProgressMax() const { return progressMax_; }
+int TMain::ProgressPosition() const { return progressPosition_; }
+
+bool TMain::Confirm(const AnsiString& question) { return ConfirmBox(question); }
+void TMain::ShowMessage(const AnsiString& text) { ShowMessageBox(text); }
+void TMain::CloseMain() { close(); }
+void TMain::ProcessMessages() { Application::Instance().ProcessMessages(); }
+
+void TMain::SetTop(int value) { move(x(), value); }
+void TMain::SetLeft(int value) { move(value, y()); }
+void TMain::SetHeight(int value) { resize(width(), value); }
+void TMain::SetWidth(int value) { resize(value, height()); }
+void TMain::SetMaximized(bool maximized) {
+  setWindowState(maximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
+}
+void TMain::SetSkinFile(const AnsiString& file) { SkinData1->SetSkinFile(file); }
+void TMain::SetSkinActive(bool active) { SkinData1->SetActive(active); }
+
+}  // namespace kv
