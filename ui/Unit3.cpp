@@ -163,9 +163,10 @@ void TForm3::BuildServersTab() {
   // A row losing the selection is reported before the row gaining it.
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            if (removingRows_) return;
             Run([&] {
               for (const QModelIndex& index : deselected.indexes())
-                if (index.column() == 0 && !removingRows_)
+                if (index.column() == 0)
                   if (QTreeWidgetItem* item = ListView1->itemFromIndex(index)) ListView1SelectItem(item, false);
               for (const QModelIndex& index : selected.indexes())
                 if (index.column() == 0)
@@ -232,11 +233,13 @@ QTreeWidgetItem* TForm3::Selected() const {
   return items.isEmpty() ? nullptr : items.front();
 }
 
-// Rows that go away are not written back from the edits.
+// Rows that go away are not written back from the edits, and no other row takes the
+// selection in their place.
 void TForm3::RemoveRows(const std::function<void()>& removal) {
   removingRows_ = true;
   try {
     removal();
+    ListView1->selectionModel()->clear();
   } catch (...) {
     removingRows_ = false;
     throw;

@@ -1,0 +1,476 @@
+// The Settings dialog on real widgets (offscreen) against a real store file in a private home.
+#include <QHeaderView>
+#include <filesystem>
+
+#include "core/constants.h"
+#include "platform/gui/qt_text.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "tests/gui/dialog_windows.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kInstallPath = "C:\\Games\\World of Warcraft\\";
+
+// The game installer's record in the prefix's machine registry.
+void WriteInstallerRecord(const TempHome& home) {
+  WriteFile(home.Prefix() / "system.reg",
+            "WINE REGISTRY Version 2\n"
+            ";; All keys relative to \\\\Machine\n\n"
+            "#arch=win32\n\n"
+            "[Software\\\\Blizzard Entertainment\\\\World of Warcraft] 1700000000\n"
+            "\"InstallPath\"=\"C:\\\\Games\\\\World of Warcraft\\\\\"\n");
+}
+
+AnsiString StoredString(const char* key, const AnsiString& name) {
+  TRegistry reg(KEY_READ);
+  if (!reg.OpenKey(key[0] == '\\' ? AnsiString(key) : SettingsKey(key), false)) return "<no key>";
+  if (!reg.ValueExists(name)) return "<no value>";
+  return reg.ReadString(name);
+}
+
+bool StoredFlag(const char* key) {
+  TRegistry reg(KEY_READ);
+  EXPECT_TRUE(reg.OpenKey(SettingsKey(key), false)) << key;
+  return reg.ReadBool("Boolean");
+}
+
+int StoredCount() {
+  TRegistry reg(KEY_READ);
+  EXPECT_TRUE(reg.OpenKey(SettingsRoot(), false));
+  return reg.ReadInteger(A("počet"));
+}
+
+QStringList Row(QTreeWidget* list, int i) {
+  const QTreeWidgetItem* row = list->topLevelItem(i);
+  return {row->text(0), row->text(1), row->text(2)};
+}
+
+class SettingsDialog : public WindowsTest {
+ protected:
+  void SetServers(const TServerList& servers) { Main->Servers = servers; }
+  // The server items of the Servery menu: all but its separator and connect entry.
+  QList<QAction*> ServerItems() const {
+    QList<QAction*> items = Main->Servery1->actions();
+    return items.mid(0, items.size() - 2);
+  }
+};
+
+// ---- the game folder ---------------------------------------------------------------------
+
+class InstallerDialog : public SettingsDialog {
+ protected:
+  void SetUp() override {
+    WriteInstallerRecord(home);
+    SettingsDialog::SetUp();
+  }
+};
+
+TEST_F(InstallerDialog, BeforeTheFirstSaveEveryActivationShowsTheInstallerFolderAgain) {
+  ASSERT_FALSE(Main->State.SettingsSaved);
+  EXPECT_EQ(settings->Edit1->text(), kInstallPath);  // creation
+  Settings([&] {
+    EXPECT_TRUE(Main->State.SettingsDialogShown);
+    EXPECT_EQ(settings->Edit1->text(), kInstallPath);
+    settings->Edit1->setText("D:\\Other\\");
+    settings->Button1->click();
+  });
+  EXPECT_EQ(StoredString("wow", A("umístění")), "D:\\Other\\");
+  EXPECT_EQ(Main->State.GameFolder, "D:\\Other\\");
+  EXPECT_FALSE(Main->State.SettingsSaved);  // for the whole run
+
+  // Same run: the installer's folder comes back, and a second save stores it.
+  Settings([&] {
+    EXPECT_EQ(settings->Edit1->text(), kInstallPath);
+    settings->Button1->click();
+  });
+  EXPECT_EQ(StoredString("wow", A("umístění")), kInstallPath);
+
+  // A direct activation (focus coming back from another window) reads it again too.
+  Settings([&] {
+    settings->Edit1->setText("E:\\Typed\\");
+    settings->FormActivate();
+    EXPECT_EQ(settings->Edit1->text(), kInstallPath);
+    settings->Edit1->setText("E:\\Typed\\");
+    settings->Button1->click();
+  });
+
+  // From the next start on, the stored folder.
+  Restart();
+  EXPECT_TRUE(Main->State.SettingsSaved);
+  EXPECT_EQ(settings->Edit1->text(), "E:\\Typed\\");
+  Settings([&] { EXPECT_EQ(settings->Edit1->text(), "E:\\Typed\\"); });
+}
+
+TEST_F(InstallerDialog, FindButtonsReadTheInstallerRecord) {
+  Settings([&] {
+    settings->Edit1->clear();
+    settings->Button3->click();
+    EXPECT_EQ(settings->Edit1->text(), kInstallPath);
+    settings->Button5->click();
+    settings->Edit4->clear();
+    settings->Button8->click();
+    EXPECT_EQ(settings->Edit4->text(), QString(kInstallPath) + "wow.exe");
+    EXPECT_EQ(Row(settings->ListView1, 0)[2], QString(kInstallPath) + "wow.exe");
+  });
+}
+
+TEST_F(SettingsDialog, FindButtonsWithoutInstallerRecord) {
+  Settings([&] {
+    settings->Edit1->setText("X");
+    settings->Button3->click();
+    EXPECT_EQ(settings->Edit1->text(), "");
+    settings->Button8->click();
+    EXPECT_EQ(settings->Edit4->text(), "wow.exe");
+  });
+}
+
+TEST_F(SettingsDialog, FolderBrowserStartsAtMydirAndADriveRootGivesTwoBackslashes) {
+  fs::create_directories(home.DriveC() / "MYDIR");
+  fs::create_directories(home.DriveC() / "Games" / "WoW");
+  struct Case {
+    QString chosen;
+    QString edit1;
+  } cases[] = {
+      {"C:\\", "C:\\\\"},
+      {"C:\\Games\\WoW", "C:\\Games\\WoW\\"},
+      {QString::fromStdString((home.DriveC() / "Games").string()), "C:\\Games\\"},  // host path
+  };
+  Settings([&] {
+    for (const Case& c : cases) {
+      answerer.choices = {c.chosen};
+      settings->Button4->click();
+      EXPECT_EQ(settings->Edit1->text(), c.edit1) << c.chosen.toStdString();
+    }
+    EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8("Vyberte složku s WoW"));
+    EXPECT_EQ(answerer.calls.back().offered, "C:\\MYDIR");
+
+    // Outside the root, or cancelled: nothing changes.
+    answerer.choices = {"D:\\Elsewhere"};
+    settings->Button4->click();
+    settings->Button4->click();  // empty queue: cancelled
+    EXPECT_EQ(settings->Edit1->text(), "C:\\Games\\");
+  });
+}
+
+// ---- the server list ---------------------------------------------------------------------
+
+TEST_F(SettingsDialog, AddGluesTheFolderAndWowExe) {
+  struct Case {
+    const char* folder;
+    const char* file;
+  } cases[] = {{"C:\\WoW\\", "C:\\WoW\\wow.exe"}, {"C:\\WoW", "C:\\WoWwow.exe"}, {"", "wow.exe"}};
+  Settings([&] {
+    int n = 0;
+    for (const Case& c : cases) {
+      settings->Edit1->setText(c.folder);
+      settings->Button5->click();
+      ++n;
+      ASSERT_EQ(settings->ListView1->topLevelItemCount(), n);
+      const QStringList expected = {QString::fromUtf8("Nový"), "Adresa serveru", c.file};
+      EXPECT_EQ(Row(settings->ListView1, n - 1), expected);
+      EXPECT_EQ(settings->ListView1->selectedItems().value(0), settings->ListView1->topLevelItem(n - 1));
+      EXPECT_EQ(settings->Edit4->text(), c.file);
+      EXPECT_EQ(settings->Edit2->text(), QString::fromUtf8("Nový"));
+    }
+  });
+  EXPECT_TRUE(Main->Servers.empty());  // nothing before a save
+}
+
+TEST_F(SettingsDialog, EditsReachOnlyTheSelectedRowAndComeBackOnDeselection) {
+  SetServers({{"A", "a.example", "C:\\a\\wow.exe"}, {"B", "b.example", "C:\\b\\wow.exe"}});
+  Settings([&] {
+    QTreeWidget* list = settings->ListView1;
+    settings->PageControl1->setCurrentWidget(settings->TabSheet2);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+
+    QTest::keyClicks(settings->Edit2, "typed");
+    EXPECT_EQ(Row(list, 0)[0], "A");
+    EXPECT_EQ(Row(list, 1)[0], "B");
+
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(settings->Edit2->text(), "A");  // selecting replaces the typed text
+    EXPECT_EQ(settings->Edit3->text(), "a.example");
+    QTest::keyClicks(settings->Edit3, ".cz");
+    EXPECT_EQ(Row(list, 0)[1], "a.example.cz");  // live
+
+    // The program's own change of an edit reaches the row too.
+    answerer.choices = {"C:\\x\\Wow.exe"};
+    settings->Button7->click();
+    EXPECT_EQ(Row(list, 0)[2], "C:\\x\\Wow.exe");
+    EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8("Spustitelné soubory|*.exe|Všechny soubory|*.*"));
+    EXPECT_EQ(answerer.calls.back().offered, "C:\\a\\wow.exe");
+    settings->Button7->click();  // cancelled
+    EXPECT_EQ(settings->Edit4->text(), "C:\\x\\Wow.exe");
+
+    list->setCurrentItem(list->topLevelItem(1));
+    EXPECT_EQ(Row(list, 0), (QStringList{"A", "a.example.cz", "C:\\x\\Wow.exe"}));
+    EXPECT_EQ(settings->Edit2->text(), "B");
+    EXPECT_EQ(settings->Edit4->text(), "C:\\b\\wow.exe");
+  });
+  EXPECT_EQ(Main->Servers[0].Server, "a.example");  // cancelled
+}
+
+TEST_F(SettingsDialog, CtrlPDeletesTheSelectedRowTheDeleteKeyDoesNot) {
+  SetServers({{"A", "a", "a.exe"}, {"B", "b", "b.exe"}, {"C", "c", "c.exe"}});
+  Settings([&] {
+    QTreeWidget* list = settings->ListView1;
+    settings->PageControl1->setCurrentWidget(settings->TabSheet2);
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(1));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    QTest::keyClick(list, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(Row(list, 0)[0], "A");
+    EXPECT_EQ(Row(list, 1)[0], "C");
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    settings->Button6->click();  // nothing selected: nothing happens
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    settings->Vymazatve1->trigger();
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+  });
+  EXPECT_EQ(Main->Servers.size(), 3u);
+}
+
+TEST_F(SettingsDialog, SavingAnEmptyListEmptiesServersTheStoreAndTheMenus) {
+  SetServers({{"A", "a", "a.exe"}, {"B", "b", "b.exe"}});
+  Main->BuildServersMenu();
+  Main->BuildTrayMenu();
+  ASSERT_EQ(ServerItems().size(), 2);
+  Settings([&] {
+    settings->Button9->click();
+    settings->Button1->click();
+  });
+  EXPECT_FALSE(settings->isVisible());
+  EXPECT_TRUE(Main->Servers.empty());
+  EXPECT_EQ(StoredCount(), 0);
+  EXPECT_EQ(Main->Servery1->actions().size(), 2);  // separator and "Připojit na KvR!"
+  EXPECT_EQ(Main->PopupMenu2->actions().size(), 7);
+}
+
+// ---- what activation reloads and what it keeps -------------------------------------------
+
+TEST_F(InstallerDialog, CancelledChangesOfCheckBox6And7StayOthersAreReloaded) {
+  Settings([&] { settings->Button1->click(); });  // store the defaults
+  const LauncherState before = Main->State;
+  const std::string storeBefore = ReadFile(home.UserReg());
+  Settings([&] {
+    settings->CheckBox6->click();
+    settings->CheckBox7->click();
+    settings->CheckBox4->click();
+    settings->CheckBox1->click();
+    settings->RadioButton3->click();
+    settings->Edit1->setText("Q:\\");
+    settings->Button2->click();  // Storno
+  });
+  Settings([&] {
+    EXPECT_TRUE(settings->CheckBox6->isChecked());
+    EXPECT_FALSE(settings->CheckBox7->isChecked());
+    EXPECT_FALSE(settings->CheckBox4->isChecked());
+    EXPECT_TRUE(settings->CheckBox1->isChecked());
+    EXPECT_TRUE(settings->RadioButton1->isChecked());
+    EXPECT_FALSE(settings->RadioButton3->isChecked());
+    EXPECT_EQ(settings->Edit1->text(), kInstallPath);
+  });
+  EXPECT_EQ(Main->State.StartMinimized, before.StartMinimized);
+  EXPECT_EQ(Main->State.MinimizeToTray, before.MinimizeToTray);
+  EXPECT_EQ(ReadFile(home.UserReg()), storeBefore);
+}
+
+TEST_F(SettingsDialog, StornoKeepsTheNewSkinUntilTheNextOpeningAfterASave) {
+  const std::string red = "QWidget { color: #aa0000; }";
+  const std::string blue = "QWidget { color: #0000aa; }";
+  WriteFile(home.DriveC() / "skins" / "red.skn", red);
+  WriteFile(home.DriveC() / "skins" / "blue.skn", blue);
+  Settings([&] {
+    EXPECT_FALSE(settings->Edit5->isEnabled());
+    settings->CheckBox3->click();
+    EXPECT_TRUE(settings->Edit5->isEnabled());
+    EXPECT_TRUE(Main->SkinData1->Active());
+    QTest::keyClicks(settings->Edit5, "C:\\skins\\red.skn");  // partial paths load nothing
+    EXPECT_EQ(qApp->styleSheet().toStdString(), red);
+    settings->Button1->click();
+  });
+  EXPECT_EQ(StoredString("skiny", "skiny"), "C:\\skins\\red.skn");
+
+  Settings([&] {
+    answerer.choices = {"C:\\skins\\blue.skn"};
+    settings->Button10->click();
+    EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8("Skiny|*.skn|Všechny soubory|*.*"));
+    EXPECT_EQ(settings->Edit5->text(), "C:\\skins\\blue.skn");
+    EXPECT_EQ(qApp->styleSheet().toStdString(), blue);
+    settings->Button2->click();
+  });
+  EXPECT_EQ(qApp->styleSheet().toStdString(), blue);  // Storno does not undo the skin
+
+  Settings([&] {
+    EXPECT_EQ(settings->Edit5->text(), "C:\\skins\\red.skn");
+    EXPECT_EQ(qApp->styleSheet().toStdString(), red);
+    // Skins off: the file value goes, the field's text stays stored.
+    settings->CheckBox3->click();
+    EXPECT_FALSE(Main->SkinData1->Active());
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    settings->Button1->click();
+  });
+  EXPECT_EQ(StoredString("skiny", "skiny"), "<no value>");
+  EXPECT_EQ(StoredString("skiny", "Edit5"), "C:\\skins\\red.skn");
+  Settings([&] {
+    EXPECT_FALSE(settings->CheckBox3->isChecked());
+    EXPECT_FALSE(settings->Edit5->isEnabled());
+    EXPECT_EQ(settings->Edit5->text(), "C:\\skins\\red.skn");
+    EXPECT_FALSE(Main->SkinData1->Active());
+  });
+}
+
+// ---- saving ------------------------------------------------------------------------------
+
+TEST_F(SettingsDialog, SaveWritesMemoryStoreListAndAutostart) {
+  Settings([&] {
+    settings->Edit1->setText("C:\\Hry\\WoW\\");
+    settings->CheckBox4->setChecked(true);
+    settings->CheckBox5->setChecked(false);
+    settings->CheckBox6->setChecked(true);
+    settings->CheckBox7->setChecked(false);
+    settings->RadioButton2->setChecked(true);
+    settings->Edit5->setText("C:\\none.skn");
+    settings->Button5->click();
+    settings->Edit2->clear();
+    QTest::keyClicks(settings->Edit2, "Mine!");
+    settings->Button1->click();
+  });
+  EXPECT_FALSE(settings->isVisible());
+
+  const LauncherState& s = Main->State;
+  EXPECT_EQ(s.GameFolder, "C:\\Hry\\WoW\\");
+  EXPECT_TRUE(s.CloseAfterLaunch);
+  EXPECT_FALSE(s.CheckForUpdates);
+  EXPECT_TRUE(s.StartMinimized);
+  EXPECT_FALSE(s.MinimizeToTray);
+  EXPECT_FALSE(s.ShowNewsAtStart);
+  EXPECT_TRUE(s.ShowOnlineAtStart);
+  EXPECT_FALSE(Main->CoolTrayIcon1->MinimizeToTray);
+  ASSERT_EQ(Main->Servers.size(), 1u);
+  EXPECT_EQ(Main->Servers[0], (TServerEntry{"Mine!", "Adresa serveru", "C:\\Hry\\WoW\\wow.exe"}));
+  ASSERT_EQ(ServerItems().size(), 1);
+  EXPECT_EQ(ServerItems()[0]->text(), "Mine!");
+
+  EXPECT_EQ(StoredString("wow", A("umístění")), "C:\\Hry\\WoW\\");
+  EXPECT_EQ(StoredString("skiny", "Edit5"), "C:\\none.skn");
+  EXPECT_EQ(StoredString("skiny", "skiny"), "<no value>");
+  const std::pair<const char*, bool> flags[] = {
+      {"skiny", false},     {"RadioButton1", false}, {"RadioButton2", true},
+      {"RadioButton3", false}, {"CheckBox1", true},  {"CheckBox2", true},
+      {"CheckBox4", true},  {"CheckBox5", false},    {"CheckBox6", true},
+      {"CheckBox7", false}};
+  for (const auto& [key, value] : flags) EXPECT_EQ(StoredFlag(key), value) << key;
+  EXPECT_EQ(StoredCount(), 1);
+  EXPECT_EQ(StoredString("Listview0", "name"), "Mine!");
+
+  // The start-up value and its desktop entry, then both gone when the box is cleared.
+  const fs::path entry = home.ConfigHome() / "autostart" / "ClientKvR.desktop";
+  const AnsiString program = ProgramPath();
+  const AnsiString run = StoredString(RunKey, "ClientKvR");
+  EXPECT_EQ(run, program.find(' ') == AnsiString::npos ? program : '"' + program + '"');
+  EXPECT_TRUE(fs::exists(entry));
+  Settings([&] {
+    settings->CheckBox1->setChecked(false);
+    settings->Button1->click();
+  });
+  EXPECT_EQ(StoredString(RunKey, "ClientKvR"), "<no value>");
+  EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(SettingsDialog, EnterInEdit1Edit5OrOnTheDialogSavesNotInOtherEdits) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(TForm3*)> target;  // null: the dialog with no focused control
+    bool saves;
+  } cases[] = {
+      {"Edit1", [](TForm3* f) { return f->Edit1; }, true},
+      {"Edit5", [](TForm3* f) { return f->Edit5; }, true},
+      {"dialog", [](TForm3*) { return nullptr; }, true},
+      {"Edit2", [](TForm3* f) { return f->Edit2; }, false},
+      {"list", [](TForm3* f) { return f->ListView1; }, false},
+  };
+  for (const Case& c : cases) {
+    bool stillOpen = false;
+    Settings([&] {
+      if (!settings->CheckBox3->isChecked()) settings->CheckBox3->click();  // enables Edit5
+      settings->Edit1->setText(QString("C:\\") + c.name + "\\");
+      QWidget* target = c.target(settings);
+      if (target) {
+        settings->PageControl1->setCurrentWidget(target->parentWidget());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+      } else {
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        QTest::keyClick(settings, Qt::Key_Return);
+      }
+      stillOpen = settings->isVisible();
+    });
+    EXPECT_EQ(stillOpen, !c.saves) << c.name;
+    const AnsiString stored = StoredString("wow", A("umístění"));
+    if (c.saves) EXPECT_EQ(stored, std::string("C:\\") + c.name + "\\") << c.name;
+    else EXPECT_NE(stored, std::string("C:\\") + c.name + "\\") << c.name;
+  }
+}
+
+TEST_F(SettingsDialog, AFailingStoreWriteKeepsTheDialogOpenAndTheMenusOnTheNewList) {
+  SetServers({{"A", "a", "a.exe"}, {"B", "b", "b.exe"}, {"C", "c", "c.exe"}});
+  Main->BuildServersMenu();
+  Main->BuildTrayMenu();
+  Settings([&] {
+    settings->ListView1->setCurrentItem(settings->ListView1->topLevelItem(0));
+    settings->Button6->click();
+    settings->Button6->click();  // nothing selected now
+    settings->ListView1->setCurrentItem(settings->ListView1->topLevelItem(0));
+    settings->Button6->click();
+    ASSERT_EQ(settings->ListView1->topLevelItemCount(), 1);
+    const std::string damaged = "this is no registry file\n";
+    WriteFile(home.UserReg(), damaged);
+    settings->Button1->click();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(answerer.Count("error"), 1);
+    EXPECT_EQ(ReadFile(home.UserReg()), damaged);  // kept, not overwritten
+  });
+  ASSERT_EQ(Main->Servers.size(), 1u);
+  EXPECT_EQ(Main->Servers[0].Name, "C");
+  const QList<QAction*> items = ServerItems();
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items[0]->property("Tag").toInt(), 0);
+  EXPECT_EQ(items[0]->text(), "C");
+}
+
+TEST_F(SettingsDialog, LayoutAsDesigned) {
+  EXPECT_EQ(settings->windowTitle(), QString::fromUtf8("Nastavení"));
+  EXPECT_EQ(settings->size(), QSize(362, 355));
+  EXPECT_EQ(settings->minimumSize(), settings->maximumSize());
+  EXPECT_EQ(settings->PageControl1->geometry(), QRect(4, 4, 356, 313));
+  EXPECT_EQ(settings->PageControl1->tabText(0), QString::fromUtf8("Základní"));
+  EXPECT_EQ(settings->PageControl1->tabText(1), "Servery");
+  EXPECT_EQ(settings->Button1->geometry(), QRect(280, 325, 75, 25));
+  EXPECT_EQ(settings->Edit4->toolTip(), QString::fromUtf8("Cesta ke spouštěcímu souboru (např: C:\\wow\\wow.exe)"));
+  EXPECT_EQ(settings->ListView1->header()->sectionSize(2), 142);
+  EXPECT_EQ(settings->ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_FALSE(settings->windowFlags() & Qt::WindowMaximizeButtonHint);
+  // At creation, on an empty store.
+  EXPECT_TRUE(settings->CheckBox1->isChecked());
+  EXPECT_FALSE(settings->CheckBox6->isChecked());
+  EXPECT_TRUE(settings->CheckBox7->isChecked());
+  EXPECT_TRUE(settings->CheckBox5->isChecked());
+  EXPECT_TRUE(settings->RadioButton1->isChecked());
+  // The first showing opens on the first tab; afterwards the last chosen one stays.
+  Settings([&] {
+    EXPECT_EQ(settings->PageControl1->currentIndex(), 0);
+    settings->PageControl1->setCurrentIndex(1);
+  });
+  Settings([&] { EXPECT_EQ(settings->PageControl1->currentIndex(), 1); });
+}
+
+}  // namespace
+}  // namespace kv::test
