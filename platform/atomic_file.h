@@ -4,8 +4,23 @@
 // renamed over it, so a crash at any point leaves either the old or the new file.
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kv {
+
+// A host file descriptor, closed with its owner.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd();
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
 
 // Suffix of the temporary files, followed by six random characters.
 inline constexpr std::string_view kTempSuffix = ".tmp-";

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <system_error>
-#include <utility>
 
 namespace kv {
 namespace {
@@ -15,21 +14,6 @@ namespace {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 std::string Folder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -37,6 +21,10 @@ std::string Folder(const std::string& path) {
 }
 
 }  // namespace
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) close(fd_);
+}
 
 void CreateFolders(const std::string& hostPath) {
   struct stat st;
@@ -48,7 +36,7 @@ void CreateFolders(const std::string& hostPath) {
 
 void ReplaceFileAtomically(const std::string& hostPath, std::string_view bytes) {
   std::string temp = hostPath + std::string(kTempSuffix) + "XXXXXX";
-  Fd fd(mkostemp(temp.data(), O_CLOEXEC));
+  UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) Fail("cannot create a file beside " + hostPath);
   struct Remove {
     const std::string* path;
@@ -70,7 +58,7 @@ void ReplaceFileAtomically(const std::string& hostPath, std::string_view bytes) 
   remove.path = nullptr;
 
   // The rename itself reaches the disk with the folder.
-  Fd folder(open(Folder(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder(open(Folder(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) fsync(folder.get());
 }
 

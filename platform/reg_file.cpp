@@ -1,5 +1,6 @@
 #include "platform/reg_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kv::reg {
@@ -87,6 +88,7 @@ namespace {
 struct Lines {
   std::vector<std::string_view> items;
   explicit Lines(std::string_view text) {
+    items.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (start < text.size()) {
       std::size_t end = text.find('\n', start);
@@ -141,6 +143,16 @@ class Parser {
 
   // A quoted text from just after its opening character up to the unescaped `end`.
   std::string Unquote(std::string_view line, std::size_t& pos, char end) {
+    // Most texts are plain ASCII without escapes: taken as they are.
+    const std::size_t close = line.find(end, pos);
+    if (close != std::string_view::npos) {
+      const std::string_view plain = line.substr(pos, close - pos);
+      if (std::all_of(plain.begin(), plain.end(),
+                      [](char c) { return c != '\\' && static_cast<unsigned char>(c) < 0x80; })) {
+        pos = close + 1;
+        return std::string(plain);
+      }
+    }
     std::u16string units;
     auto unit = [&](unsigned long u) { units.push_back(static_cast<char16_t>(u)); };
     auto codePoint = [&](unsigned long cp) {

@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -151,20 +152,6 @@ struct Signature {
   }
 };
 
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  ~FdGuard() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // One registry file: read with a cache, changed under a lock.
 class Store {
  public:
@@ -172,9 +159,7 @@ class Store {
 
   // The current content; a missing file is an empty registry.
   std::shared_ptr<const Snapshot> Read() const {
-    std::optional<Signature> sig;
-    auto snapshot = Load(/*useCache=*/true, sig);
-    return snapshot;
+    return Load(/*useCache=*/true);
   }
 
   // Runs `change` on the current content under the store's lock and writes the result
@@ -186,14 +171,13 @@ class Store {
     } catch (const std::system_error& e) {
       throw WriteFailed(e.what());
     }
-    FdGuard lock(open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd lock(open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.get() < 0) throw WriteFailed("cannot open the lock of " + path_);
     while (flock(lock.get(), LOCK_EX) != 0)
       if (errno != EINTR) throw WriteFailed("cannot lock " + path_);
 
     // Another launcher may have written since our last look: start from the file itself.
-    std::optional<Signature> sig;
-    Snapshot snapshot = *Load(/*useCache=*/false, sig);
+    Snapshot snapshot = *Load(/*useCache=*/false);
     if (!change(snapshot)) return;
     RemoveLeftovers(folder);
     try {
@@ -202,7 +186,8 @@ class Store {
       throw WriteFailed(e.what());
     }
     struct stat st;
-    if (stat(path_.c_str(), &st) == 0) Remember(Signature::Of(st), std::make_shared<Snapshot>(std::move(snapshot)));
+    if (stat(path_.c_str(), &st) == 0)
+      Remember(Signature::Of(st), std::make_shared<Snapshot>(std::move(snapshot)));
   }
 
  private:
@@ -228,23 +213,25 @@ class Store {
                                  "': " + std::strerror(errno)));
   }
 
-  std::shared_ptr<const Snapshot> Load(bool useCache, std::optional<Signature>& sig) const {
-    FdGuard fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  std::shared_ptr<const Snapshot> Load(bool useCache) const {
+    UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
       if (errno != ENOENT) Unreadable();
+      // What a new per-user file starts with, as Wine's own user.reg does.
       auto empty = std::make_shared<Snapshot>();
       empty->file = reg::NewFile(";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000", "win32");
       return empty;
     }
     struct stat st;
     if (fstat(fd.get(), &st) != 0) Unreadable();
-    sig = Signature::Of(st);
+    const Signature sig = Signature::Of(st);
     if (useCache) {
       std::lock_guard<std::mutex> lock(CacheMutex());
       const auto it = Cache().find(path_);
-      if (it != Cache().end() && it->second.sig == *sig) return it->second.snapshot;
+      if (it != Cache().end() && it->second.sig == sig) return it->second.snapshot;
     }
     std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     while (true) {
       const ssize_t n = read(fd.get(), buffer, sizeof buffer);
@@ -258,11 +245,11 @@ class Store {
       snapshot->file = reg::Parse(text);
     } catch (const reg::ParseError& e) {
       throw RegistryError(FromUtf8("The registry file '" + path_ + "' is damaged at line " +
-                                   std::to_string(e.line()) + ": " + e.what() +
-                                   ". It was left as it is; repair or remove it."));
+                                   std::to_string(e.line()) + " (" + e.what() +
+                                   "); it is left as it is."));
     }
     snapshot->Index();
-    Remember(*sig, snapshot);
+    Remember(sig, snapshot);
     return snapshot;
   }
 
