@@ -158,9 +158,7 @@ class Store {
   explicit Store(std::string path) : path_(std::move(path)) {}
 
   // The current content; a missing file is an empty registry.
-  std::shared_ptr<const Snapshot> Read() const {
-    return Load(/*useCache=*/true);
-  }
+  std::shared_ptr<const Snapshot> Read() const { return Load(/*useCache=*/true); }
 
   // Runs `change` on the current content under the store's lock and writes the result
   // when it says the content changed. Damage raises RegistryError, and the file is kept.
@@ -185,15 +183,14 @@ class Store {
     } catch (const std::system_error& e) {
       throw WriteFailed(e.what());
     }
-    struct stat st;
-    if (stat(path_.c_str(), &st) == 0)
-      Remember(Signature::Of(st), std::make_shared<Snapshot>(std::move(snapshot)));
   }
 
  private:
+  // Held only while some registry object uses it: a machine file can be large, and the
+  // launcher reads it only now and then.
   struct Cached {
     Signature sig;
-    std::shared_ptr<const Snapshot> snapshot;
+    std::weak_ptr<const Snapshot> snapshot;
   };
   static std::mutex& CacheMutex() {
     static std::mutex m;
@@ -209,8 +206,8 @@ class Store {
   }
 
   [[noreturn]] void Unreadable() const {
-    throw RegistryError(FromUtf8("Cannot read the registry file '" + path_ +
-                                 "': " + std::strerror(errno)));
+    const std::string reason = std::strerror(errno);
+    throw RegistryError(FromUtf8("Cannot read the registry file '" + path_ + "': " + reason));
   }
 
   std::shared_ptr<const Snapshot> Load(bool useCache) const {
@@ -228,7 +225,8 @@ class Store {
     if (useCache) {
       std::lock_guard<std::mutex> lock(CacheMutex());
       const auto it = Cache().find(path_);
-      if (it != Cache().end() && it->second.sig == sig) return it->second.snapshot;
+      if (it != Cache().end() && it->second.sig == sig)
+        if (auto snapshot = it->second.snapshot.lock()) return snapshot;
     }
     std::string text;
     text.reserve(static_cast<std::size_t>(st.st_size));
@@ -284,14 +282,18 @@ struct TRegistry::Impl {
   RootKey root = RootKey::CurrentUser;
   Path current;  // the root itself when no key is open
   AnsiString folded;
+  std::shared_ptr<const Snapshot> held;  // keeps the store's cache alive for this object
 
   Store store() const { return root == RootKey::CurrentUser ? UserStore() : MachineStore(); }
+  const Snapshot& Read() {
+    held = store().Read();
+    return *held;
+  }
   bool canRead() const { return access & KEY_QUERY_VALUE; }
   bool canWrite() const { return root == RootKey::CurrentUser && (access & KEY_SET_VALUE); }
 
-  const reg::Value* Find(const Snapshot& s, const AnsiString& name) const {
-    return FindValue(s.Find(folded), name);
-  }
+  // A value of the current key, valid while `held` is.
+  const reg::Value* Find(const AnsiString& name) { return FindValue(Read().Find(folded), name); }
 
   // Sets a value of the current key, the key written into the file if need be.
   void Write(const AnsiString& name, reg::Value value) {
@@ -340,19 +342,18 @@ bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
   Path wanted = path.empty() || path[0] != '\\' ? d.current : Path();
   for (AnsiString& part : SplitPath(path)) wanted.push_back(std::move(part));
 
-  const Store store = d.store();
-  std::shared_ptr<const Snapshot> snapshot = store.Read();
+  const Snapshot& snapshot = d.Read();
   // A 32-bit program's view of a 64-bit prefix's machine keys.
-  if (d.root == RootKey::LocalMachine && snapshot->file.Arch() == "win64" && !wanted.empty() &&
+  if (d.root == RootKey::LocalMachine && snapshot.file.Arch() == "win64" && !wanted.empty() &&
       SameText1250(wanted[0], "Software") &&
       (wanted.size() < 2 || !SameText1250(wanted[1], "Wow6432Node")))
     wanted.insert(wanted.begin() + 1, "Wow6432Node");
 
   const AnsiString folded = FoldedPath(wanted);
-  if (!snapshot->Exists(folded)) {
+  if (!snapshot.Exists(folded)) {
     if (!canCreate || d.root != RootKey::CurrentUser) return false;
     try {
-      store.Change([&](Snapshot& s) {
+      d.store().Change([&](Snapshot& s) {
         bool created;
         s.Ensure(wanted, folded, created);
         return created;
@@ -368,13 +369,12 @@ bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
 
 bool TRegistry::ValueExists(const AnsiString& name) {
   if (!impl_->canRead()) return false;
-  return impl_->Find(*impl_->store().Read(), name) != nullptr;
+  return impl_->Find(name) != nullptr;
 }
 
 AnsiString TRegistry::ReadString(const AnsiString& name) {
   if (!impl_->canRead()) GetFailed(name);
-  const auto snapshot = impl_->store().Read();
-  const reg::Value* v = impl_->Find(*snapshot, name);
+  const reg::Value* v = impl_->Find(name);
   if (!v) return {};
   if (v->type != reg::REG_SZ && v->type != reg::REG_EXPAND_SZ) BadType(name);
   std::string utf8;
@@ -396,8 +396,7 @@ AnsiString TRegistry::ReadString(const AnsiString& name) {
 
 int TRegistry::ReadInteger(const AnsiString& name) {
   if (!impl_->canRead()) GetFailed(name);
-  const auto snapshot = impl_->store().Read();
-  const reg::Value* v = impl_->Find(*snapshot, name);
+  const reg::Value* v = impl_->Find(name);
   if (!v) GetFailed(name);
   if (v->form == reg::Value::Form::Dword) return static_cast<int>(v->dword);
   if (v->type == reg::REG_DWORD && v->bytes.size() == 4) {
