@@ -1,0 +1,249 @@
+"""The demo world of the launcher, shared by ./launch, the desktop tests and the benchmarks.
+
+A world is a folder holding a Wine prefix with an installed game, the launcher's settings
+(kept apart from the user's own), the loopback web server that stands in for kelvarra.cz,
+and a `wine` stand-in that records what the launcher asks it to start.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parent.parent
+SERVER = TOP / "server" / "kvserver.py"
+DIST = TOP / "dist"
+GAME_DIR = "Games\\World of Warcraft\\"
+SETTINGS_ROOT = "Software\\\\quillbyte\\\\Kelvarra client pack"
+
+WINE_STANDIN = """#!/bin/sh
+# Stands in for Wine: records the program the launcher asked for.
+printf '%s\\t%s\\n' "$PWD" "$*" >> "{log}"
+echo "wine (demo stand-in): would start $*" >&2
+"""
+
+
+def wait_for(predicate, timeout, what):
+    """Polls `predicate` until it holds; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise TimeoutError(f"timed out waiting for {what}")
+
+
+def reg_escape(text):
+    out = []
+    for ch in text:
+        if ch in '\\"':
+            out.append("\\" + ch)
+        elif ord(ch) < 0x20 or ord(ch) > 0x7E:
+            data = ch.encode("utf-16-le")
+            for i in range(0, len(data), 2):
+                out.append("\\x%04x" % int.from_bytes(data[i:i + 2], "little"))
+        else:
+            out.append(ch)
+    return "".join(out)
+
+
+def reg_file(keys, root_comment, arch="win64"):
+    """A Wine registry text file: keys maps a path (file form) to {name: value}."""
+    lines = ["WINE REGISTRY Version 2", f";; All keys relative to {root_comment}", "", f"#arch={arch}"]
+    for path, values in keys.items():
+        lines += ["", f"[{path}] 1700000000"]
+        for name, value in values.items():
+            if isinstance(value, bool) or isinstance(value, int):
+                lines.append(f'"{reg_escape(name)}"=dword:{int(value):08x}')
+            else:
+                lines.append(f'"{reg_escape(name)}"="{reg_escape(value)}"')
+    return "\n".join(lines) + "\n"
+
+
+class World:
+    """A prefix, a game, a private store and the web server, below `root`."""
+
+    def __init__(self, root, pack_installed="1.0"):
+        self.root = Path(root)
+        self.prefix = self.root / "wineprefix"
+        self.game = self.prefix / "drive_c" / "Games" / "World of Warcraft"
+        self.config = self.root / "config"
+        self.cache = self.root / "cache"
+        self.bin = self.root / "bin"
+        self.docroot = self.root / "docroot"
+        self.wine_log = self.root / "wine.log"
+        self.server_log = self.root / "server.log"
+        self.server = None
+        self.port = None
+        self._make(pack_installed)
+
+    def _make(self, pack_installed):
+        dosdevices = self.prefix / "dosdevices"
+        dosdevices.mkdir(parents=True, exist_ok=True)
+        for name, target in (("c:", "../drive_c"), ("z:", "/")):
+            link = dosdevices / name
+            if not link.is_symlink():
+                link.symlink_to(target)
+        addons = self.game / "Interface" / "AddOns"
+        addons.mkdir(parents=True, exist_ok=True)
+        (self.game / "wow.exe").touch()
+        if not (self.game / "realmlist.wtf").exists():
+            (self.game / "realmlist.wtf").write_bytes(b"set realmlist logon.example.org\r\n")
+        if pack_installed is not None and not (addons / "KvR.txt").exists():
+            (addons / "KvR.txt").write_bytes(pack_installed.encode() + b"\r\n")
+        system_reg = self.prefix / "system.reg"
+        if not system_reg.exists():
+            system_reg.write_text(reg_file(
+                {"Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft":
+                 {"InstallPath": "C:\\" + GAME_DIR}},
+                "REGISTRY\\\\Machine"))
+        for folder in (self.config, self.cache, self.bin, self.docroot):
+            folder.mkdir(parents=True, exist_ok=True)
+        wine = self.bin / "wine"
+        wine.write_text(WINE_STANDIN.format(log=self.wine_log))
+        wine.chmod(0o755)
+
+    @property
+    def user_reg(self):
+        return self.config / "kelvarra-client" / "user.reg"
+
+    def seed_store(self, keys):
+        """Writes a fresh store; keys maps a key below the settings root to its values."""
+        self.user_reg.parent.mkdir(parents=True, exist_ok=True)
+        full = {f"{SETTINGS_ROOT}\\\\{reg_escape(k)}": v for k, v in keys.items()}
+        self.user_reg.write_text(reg_file(full, "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000"))
+
+    def set_store_value(self, key, name, value):
+        """Sets one string value in an existing store, in place (no launcher may be running)."""
+        header = f"[{SETTINGS_ROOT}\\\\{reg_escape(key)}]".lower()
+        entry = f'"{reg_escape(name)}"="{reg_escape(value)}"'
+        lines = self.user_reg.read_text().splitlines()
+        start = next((i for i, l in enumerate(lines) if l.lower().startswith(header)), None)
+        if start is None:
+            lines += ["", f"[{SETTINGS_ROOT}\\\\{reg_escape(key)}] 1700000000", entry]
+        else:
+            end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")), len(lines))
+            prefix = f'"{reg_escape(name)}"='.lower()
+            found = next((i for i in range(start + 1, end) if lines[i].lower().startswith(prefix)), None)
+            if found is None:
+                lines.insert(start + 1, entry)
+            else:
+                lines[found] = entry
+        self.user_reg.write_text("\n".join(lines) + "\n")
+
+    def environment(self, display=None):
+        env = dict(os.environ)
+        env.update({
+            "HOME": str(self.root),
+            "XDG_CONFIG_HOME": str(self.config),
+            "XDG_CACHE_HOME": str(self.cache),
+            "WINEPREFIX": str(self.prefix),
+            "PATH": f"{self.bin}:{env.get('PATH', '/usr/bin:/bin')}",
+        })
+        env.pop("WINE", None)
+        env.pop("no_proxy", None)
+        env.pop("NO_PROXY", None)
+        if self.port:
+            env["http_proxy"] = f"http://127.0.0.1:{self.port}"
+        if display:
+            env["DISPLAY"] = display
+        if os.geteuid() == 0:
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        return env
+
+    def start_server(self):
+        port_file = self.root / "server.port"
+        port_file.unlink(missing_ok=True)
+        self.server = subprocess.Popen(
+            [sys.executable, str(SERVER), "--port", "0", "--port-file", str(port_file),
+             "--log", str(self.server_log), "--docroot", str(self.docroot),
+             "--docroot", str(TOP / "server" / "docroot")],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        text = wait_for(lambda: port_file.exists() and port_file.read_text().strip(), 15, "the web server")
+        self.port = int(text)
+
+    def requests(self):
+        return self.server_log.read_text().splitlines() if self.server_log.exists() else []
+
+    def started(self):
+        """What the wine stand-in was asked to start: (cwd, arguments) pairs."""
+        if not self.wine_log.exists():
+            return []
+        return [tuple(line.split("\t", 1)) for line in self.wine_log.read_text().splitlines()]
+
+    def publish_signed_pack(self, version, key_dir):
+        """Publishes a newer add-on pack and its installer, signed with a key made now."""
+        key_dir = Path(key_dir)
+        key_dir.mkdir(parents=True, exist_ok=True)
+        pub, sec = key_dir / "demo.pub", key_dir / "demo.key"
+        for f in (pub, sec):
+            f.unlink(missing_ok=True)
+        subprocess.run(["minisign", "-G", "-W", "-p", str(pub), "-s", str(sec)],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        client = self.docroot / "client"
+        client.mkdir(parents=True, exist_ok=True)
+        (client / "aktualizacePack.txt").write_bytes(f"1.0\r\n{version}\r\n".encode())
+        installer = client / "KvRClientPack.exe"
+        installer.write_bytes(b"MZ demo add-on pack installer " + version.encode() + b"\n")
+        sig = client / "KvRClientPack.exe.minisig"
+        sig.unlink(missing_ok=True)
+        subprocess.run(["minisign", "-S", "-s", str(sec), "-m", str(installer), "-x", str(sig),
+                        "-t", f"Kelvarra add-on pack {version}"],
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        return pub.read_text().splitlines()[1].strip()
+
+    def stop(self):
+        if self.server and self.server.poll() is None:
+            self.server.terminate()
+            self.server.wait(10)
+
+
+class Desktop:
+    """An X server with a window manager, for a launcher that has no display."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        env = dict(os.environ, DISPLAY=self.display)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The window manager is up once it owns the root window's properties.
+        wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK" in subprocess.run(
+            ["xprop", "-root", "-display", self.display], capture_output=True).stdout, 15, "openbox")
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", str(path)], check=True)
+
+    def find_window(self, name, timeout=30):
+        def search():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                                 capture_output=True, text=True, env=dict(os.environ, DISPLAY=self.display))
+            return out.stdout.split()
+        return wait_for(search, timeout, f"window '{name}'")
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], capture_output=True, text=True,
+                              env=dict(os.environ, DISPLAY=self.display)).stdout
+
+    def stop(self):
+        for proc in (self.wm, self.xvfb):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
