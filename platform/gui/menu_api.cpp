@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QToolButton>
 
 namespace kv {
 
@@ -44,21 +45,23 @@ bool SetMenuItemInfoA(QMenuBar* menu, int item, int byPosition, const MENUITEMIN
 
 bool DrawMenuBar(QMenuBar* menu) {
   if (!menu) return false;
-  // An item marked right-justified moves to a bar of its own in the right corner, which
-  // keeps the look of a menu-bar item.
+  // Qt's bar has no right-justified items: the marked item moves to a flat button in the
+  // bar's right corner, showing its picture and caption like the other items.
   QAction* right = nullptr;
   for (QAction* action : menu->actions())
     if (action->property(kRightJustified).toBool()) right = action;
   if (!right) return true;
-  auto* corner = qobject_cast<QMenuBar*>(menu->cornerWidget(Qt::TopRightCorner));
-  if (!corner) {
-    corner = new QMenuBar(menu);
-    corner->setNativeMenuBar(false);
-    menu->setCornerWidget(corner, Qt::TopRightCorner);
+  auto* button = qobject_cast<QToolButton*>(menu->cornerWidget(Qt::TopRightCorner));
+  if (!button) {
+    button = new QToolButton(menu);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFocusPolicy(Qt::NoFocus);
+    menu->setCornerWidget(button, Qt::TopRightCorner);
   }
   menu->removeAction(right);
-  corner->addAction(right);
-  corner->show();
+  button->setDefaultAction(right);
+  button->show();
   return true;
 }
 
