@@ -53,7 +53,11 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   setWindowTitle("About");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(QFont("MS Sans Serif", 8));
+  // Where MS Sans Serif is missing, a face of Arial's widths keeps the captions inside
+  // their designed boxes.
+  QFont font("MS Sans Serif", 8);
+  font.setFamilies({"MS Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans"});
+  setFont(font);
   setFixedSize(332, 182);
   move(357, 185);
 

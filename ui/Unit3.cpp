@@ -53,7 +53,11 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   setWindowTitle(T("Nastavení"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(QFont("MS Sans Serif", 8));
+  // Where MS Sans Serif is missing, a face of Arial's widths keeps the captions inside
+  // their designed boxes.
+  QFont font("MS Sans Serif", 8);
+  font.setFamilies({"MS Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans"});
+  setFont(font);
   setFixedSize(362, 355);
   move(599, 159);
 
