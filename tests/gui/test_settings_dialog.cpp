@@ -327,6 +327,25 @@ TEST_F(SettingsDialog, StornoKeepsTheNewSkinUntilTheNextOpeningAfterASave) {
   });
 }
 
+TEST_F(SettingsDialog, AFailingReadAtActivationKeepsTheEarlierReadsAndSkipsTheSkinBoxHandler) {
+  {
+    TRegistry reg(KEY_ALL_ACCESS);
+    ASSERT_TRUE(reg.OpenKey(SettingsKey("RadioButton2"), true));
+    reg.WriteBool("Boolean", true);
+    ASSERT_TRUE(reg.OpenKey(SettingsKey("CheckBox4"), true));  // a key without its value
+  }
+  Settings([&] {
+    ASSERT_EQ(answerer.Count("error"), 1);
+    EXPECT_EQ(answerer.calls.back().text.toStdString(), "Failed to get data for 'Boolean'");
+    EXPECT_TRUE(settings->RadioButton2->isChecked());
+    EXPECT_FALSE(settings->RadioButton1->isChecked());
+    EXPECT_TRUE(Main->State.SettingsDialogShown);
+    // The skin box's handler did not run after the failure: the field keeps its state.
+    EXPECT_FALSE(settings->CheckBox3->isChecked());
+    EXPECT_TRUE(settings->Edit5->isEnabled());
+  });
+}
+
 // ---- saving ------------------------------------------------------------------------------
 
 TEST_F(SettingsDialog, SaveWritesMemoryStoreListAndAutostart) {
