@@ -19,6 +19,7 @@
 #include "platform/shell.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/form_font.h"
 #include "ui/image_list.h"
 #include "update/client_update.h"
 #include "update/download.h"
@@ -57,7 +58,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   palette.setColor(QPalette::Window, QColor(166, 202, 240));
   setPalette(palette);
   setAutoFillBackground(true);
-  setFont(QFont("MS Sans Serif", 8));
+  setFont(FormFont());
   move(408, 169);
   resize(346, 292);
 

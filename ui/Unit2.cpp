@@ -6,6 +6,7 @@
 #include "core/constants.h"
 #include "platform/gui/application.h"
 #include "ui/Unit1.h"
+#include "ui/form_font.h"
 
 namespace kv {
 
@@ -53,11 +54,7 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   setWindowTitle("About");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  // Where MS Sans Serif is missing, a face of Arial's widths keeps the captions inside
-  // their designed boxes.
-  QFont font("MS Sans Serif", 8);
-  font.setFamilies({"MS Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans"});
-  setFont(font);
+  setFont(FormFont());
   setFixedSize(332, 182);
   move(357, 185);
 
@@ -83,6 +80,10 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(); }); });
   connect(Button3, &QPushButton::clicked, this, [this] { Run([this] { Button3Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { Run([this] { Button4Click(); }); });
+
+  // F1, F2, F3 and Ctrl+F4 act from here too, also with the main window hidden in the tray.
+  if (Main)
+    for (QAction* action : Main->ShortcutActions) addAction(action);
 }
 
 void TForm2::Memo1Enter() {

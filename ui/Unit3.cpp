@@ -9,6 +9,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
 #include "ui/Unit1.h"
+#include "ui/form_font.h"
 
 namespace kv {
 
@@ -53,11 +54,7 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   setWindowTitle(T("Nastavení"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  // Where MS Sans Serif is missing, a face of Arial's widths keeps the captions inside
-  // their designed boxes.
-  QFont font("MS Sans Serif", 8);
-  font.setFamilies({"MS Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans"});
-  setFont(font);
+  setFont(FormFont());
   setFixedSize(362, 355);
   move(599, 159);
 

@@ -22,6 +22,10 @@ Application::Application() {
 void Application::RegisterForm(TForm* form) {
   if (!mainForm_) mainForm_ = form;
   forms_.push_back(form);
+  connect(form, &QObject::destroyed, this, [this, form] {
+    std::erase(forms_, form);
+    if (mainForm_ == form) mainForm_ = nullptr;
+  });
 }
 
 int Application::Run() {

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
@@ -20,7 +21,15 @@ void TForm::ShowModal() {
   Application& app = Application::Instance();
   inModal_ = true;
   app.EnterModal();
-  setWindowModality(Qt::ApplicationModal);
+  // Modal to the main window only, as the tray menu and the About window opened from it
+  // stay usable meanwhile.
+  TForm* main = app.MainForm();
+  if (main && main != this) {
+    main->winId();
+    winId();
+    windowHandle()->setTransientParent(main->windowHandle());
+  }
+  setWindowModality(Qt::WindowModal);
   QEventLoop loop;
   loop_ = &loop;
   Show();
