@@ -1,0 +1,195 @@
+"""Shared pieces of the desktop tests: the real launcher in a demo world on its own X
+desktop, the windows it shows, and a reader of the store file it writes.
+
+Every test makes its own world (temp folder, web server) and desktop and removes them.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE_DIR = Path(os.environ.get("KV_SOURCE_DIR", Path(__file__).resolve().parents[2]))
+BINARY_DIR = Path(os.environ.get("KV_BINARY_DIR", SOURCE_DIR / "build"))
+BINARY = BINARY_DIR / "kelvarra-client"
+
+sys.path.insert(0, str(SOURCE_DIR / "scripts"))
+import kvdemo  # noqa: E402
+
+TITLE = "Client- Kelvarra"
+# The web engine makes the first start slow on a busy machine.
+START_TIMEOUT = 120
+STEP_TIMEOUT = 60
+
+SETTINGS_ROOT = "Software\\quillbyte\\Kelvarra client pack"
+GAME_FOLDER = "C:\\" + kvdemo.GAME_DIR
+
+
+# ---- the store file ----------------------------------------------------------------------
+
+_SIMPLE_ESCAPES = {"\\": "\\", '"': '"', "a": "\a", "b": "\b", "t": "\t", "n": "\n",
+                   "v": "\v", "f": "\f", "r": "\r", "e": "\x1b", "[": "[", "]": "]"}
+_HEX = "0123456789abcdefABCDEF"
+
+
+def _read_escaped(line, pos, end_char):
+    """Reads a Wine-escaped text from `pos` up to the unescaped `end_char`; returns it and
+    the index after `end_char`."""
+    units = []  # UTF-16 code units, so that \x surrogates pair up
+    i = pos
+    while i < len(line):
+        ch = line[i]
+        if ch == end_char:
+            return bytes(b for u in units for b in u.to_bytes(2, "little")).decode(
+                "utf-16-le", "surrogatepass"), i + 1
+        if ch != "\\":
+            data = ch.encode("utf-16-le")
+            units.extend(int.from_bytes(data[k:k + 2], "little") for k in range(0, len(data), 2))
+            i += 1
+            continue
+        i += 1
+        ch = line[i]
+        if ch == "x":
+            digits = ""
+            i += 1
+            while i < len(line) and len(digits) < 4 and line[i] in _HEX:
+                digits += line[i]
+                i += 1
+            units.append(int(digits, 16))
+        elif ch in "01234567":
+            digits = ""
+            while i < len(line) and len(digits) < 3 and line[i] in "01234567":
+                digits += line[i]
+                i += 1
+            units.append(int(digits, 8))
+        else:
+            units.append(ord(_SIMPLE_ESCAPES.get(ch, ch)))
+            i += 1
+    raise ValueError(f"unterminated text in {line!r}")
+
+
+def read_registry(path):
+    """A Wine registry text file as (first line, {key path: {value name: value}}): strings
+    as str, dwords as int, anything else as its raw text. Names keep their case."""
+    lines = Path(path).read_text(encoding="utf-8").splitlines()
+    keys = {}
+    current = None
+    for line in lines[1:]:
+        if line.startswith("["):
+            name, _ = _read_escaped(line, 1, "]")
+            current = keys.setdefault(name, {})
+        elif line.startswith('"') and current is not None:
+            name, after = _read_escaped(line, 1, '"')
+            data = line[after + 1:]  # past the "="
+            if data.startswith('"'):
+                current[name], _ = _read_escaped(data, 1, '"')
+            elif data.startswith("dword:"):
+                current[name] = int(data[6:], 16)
+            else:
+                current[name] = data
+    return (lines[0] if lines else ""), keys
+
+
+def settings_key(name=""):
+    return SETTINGS_ROOT + ("\\" + name if name else "")
+
+
+def windows_path(host_path):
+    """The Windows name of a host file outside the prefix's drive C (through drive Z)."""
+    return "Z:" + os.path.realpath(host_path).replace("/", "\\")
+
+
+# ---- the launcher on a desktop -----------------------------------------------------------
+
+class LauncherTestCase(unittest.TestCase):
+    """Starts the real launcher in a world of its own and finds the windows it shows."""
+
+    def make_world(self, **kwargs):
+        root = tempfile.mkdtemp(prefix="kv-e2e-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        world = kvdemo.World(Path(root) / "world", **kwargs)
+        return world
+
+    def start_launcher(self, world):
+        """Starts the web server, a desktop and the launcher (in dist/, as ./launch does);
+        returns once the main window is shown, with its window id in self.main."""
+        self.assertTrue(BINARY.exists(), f"no launcher at {BINARY}")
+        world.start_server()
+        self.addCleanup(world.stop)
+        self.desktop = kvdemo.Desktop()
+        self.addCleanup(self.desktop.stop)
+        self.launcher_log = open(world.root / "launcher.log", "w")
+        self.addCleanup(self.launcher_log.close)
+        self.launcher = subprocess.Popen([str(BINARY)], cwd=kvdemo.DIST, env=world.environment(self.desktop.display),
+                                         stdin=subprocess.DEVNULL, stdout=self.launcher_log,
+                                         stderr=subprocess.STDOUT)
+        self.addCleanup(self._end_launcher)
+        self.main = kvdemo.wait_for(self._main_window, START_TIMEOUT, "the main window")
+        return self.launcher
+
+    def _end_launcher(self):
+        if self.launcher.poll() is None:
+            self.launcher.terminate()
+            try:
+                self.launcher.wait(20)
+            except subprocess.TimeoutExpired:
+                self.launcher.kill()
+                self.launcher.wait(20)
+
+    def windows(self, name=TITLE):
+        """Visible windows whose title is exactly `name`."""
+        return self.desktop.xdotool("search", "--onlyvisible", "--name", f"^{name}$").split()
+
+    def transient_for(self, window):
+        """The window that `window` belongs to (WM_TRANSIENT_FOR), or None."""
+        out = subprocess.run(["xprop", "-display", self.desktop.display, "-id", window, "WM_TRANSIENT_FOR"],
+                             capture_output=True, text=True).stdout
+        return int(out.split("#")[1], 16) if "#" in out else None
+
+    def _main_window(self):
+        # Question boxes carry the application's title too; they belong to the main window.
+        mains = [w for w in self.windows() if self.transient_for(w) is None]
+        return mains[0] if mains else None
+
+    def question_boxes(self):
+        return [w for w in self.windows() if w != self.main]
+
+    def wait_question(self):
+        """The question box that the launcher shows over its main window."""
+        box = kvdemo.wait_for(self.question_boxes, STEP_TIMEOUT, "a question box")[0]
+        self.assertEqual(self.transient_for(box), int(self.main), "the box belongs to the main window")
+        window_type = subprocess.run(["xprop", "-display", self.desktop.display, "-id", box, "_NET_WM_WINDOW_TYPE"],
+                                     capture_output=True, text=True).stdout
+        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", window_type)
+        return box
+
+    def answer(self, box, yes):
+        """Answers a Yes/No box from the keyboard: Return takes the default Yes, Escape is No."""
+        self.desktop.xdotool("windowactivate", "--sync", box)
+        self.desktop.xdotool("key", "--clearmodifiers", "Return" if yes else "Escape")
+        kvdemo.wait_for(lambda: box not in self.windows(), STEP_TIMEOUT, "the box to close")
+
+    def press_on_main(self, keys):
+        self.desktop.xdotool("windowactivate", "--sync", self.main)
+        self.desktop.xdotool("key", "--clearmodifiers", keys)
+
+    def close_by_konec(self):
+        """"Konec" by its shortcut Ctrl+F4; returns the exit code once the process has ended."""
+        self.press_on_main("ctrl+F4")
+        kvdemo.wait_for(lambda: self.launcher.poll() is not None, STEP_TIMEOUT, "the launcher to end")
+        return self.launcher.returncode
+
+    def geometry(self, window):
+        out = self.desktop.xdotool("getwindowgeometry", "--shell", window)
+        return {k: int(v) for k, v in (line.split("=") for line in out.split())}
+
+    def click(self, window, x, y):
+        self.desktop.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+
+    @staticmethod
+    def requested(world, path):
+        """The server log's request lines for `path` (as the proxy sees it)."""
+        return [r for r in world.requests() if r.split(" ")[1].endswith("kelvarra.cz" + path)]
