@@ -38,6 +38,15 @@ def wait_for(predicate, timeout, what):
     raise TimeoutError(f"timed out waiting for {what}")
 
 
+# The demo news page's header colour (server/docroot/style.css).
+NEWS_HEADER_RGB = bytes((0x3B, 0x2F, 0x25))
+
+
+def shows_news_page(pixels, least=2000):
+    """Whether a capture shows the painted header of the demo news page."""
+    return pixels.count(NEWS_HEADER_RGB) >= least
+
+
 def reg_escape(text):
     out = []
     for ch in text:
@@ -234,6 +243,11 @@ class Desktop:
                                  capture_output=True, text=True, env=dict(os.environ, DISPLAY=self.display))
             return out.stdout.split()
         return wait_for(search, timeout, f"window '{name}'")
+
+    def capture(self, window):
+        """The window's client area as raw RGB bytes, row by row."""
+        return subprocess.run(["import", "-display", self.display, "-window", str(window), "-depth", "8", "rgb:-"],
+                              capture_output=True, check=True).stdout
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], capture_output=True, text=True,
