@@ -16,6 +16,13 @@ DEMO = kvdemo.TOP / ".demo"
 BINARY = kvdemo.TOP / "build" / "kelvarra-client"
 
 
+def world_shows_news(world):
+    """Whether the stored settings open the news page at start."""
+    text = world.user_reg.read_text().lower() if world.user_reg.exists() else ""
+    section = text.split("\\\\radiobutton1]", 1)
+    return len(section) > 1 and '"boolean"=dword:00000001' in section[1].split("[", 1)[0]
+
+
 def main():
     world = kvdemo.World(DEMO)
     public_key = world.publish_signed_pack("1.2", DEMO / "keys")
@@ -39,11 +46,15 @@ def main():
         if desktop is None:
             return launcher.wait()
         try:
-            desktop.find_window("Client- Kelvarra", timeout=60)
-            kvdemo.wait_for(lambda: any("/style.css" in r for r in world.requests()), 60, "the news page")
-            # Let the page and the first update check settle on screen.
-            kvdemo.wait_for(lambda: any("aktualizacePack.txt" in r for r in world.requests()), 60, "the update check")
-            subprocess.run(["sleep", "2"])
+            main_window = desktop.find_window("Client- Kelvarra", timeout=60)[0]
+            if world_shows_news(world):
+                kvdemo.wait_for(lambda: kvdemo.shows_news_page(desktop.capture(main_window)), 60,
+                                "the news page")
+            # The first activation's update check ends with the pack offer; show it if it comes.
+            try:
+                kvdemo.wait_for(lambda: len(desktop.find_window("Client- Kelvarra")) > 1, 20, "the pack offer")
+            except TimeoutError:
+                pass
             shot = DEMO / "screenshot.png"
             desktop.screenshot(shot)
             print(f"No display: the launcher ran under Xvfb; screenshot saved to {shot}")
