@@ -26,7 +26,15 @@ void TCoolTrayIcon::SetIcon(const QIcon& icon) { icon_->setIcon(icon); }
 void TCoolTrayIcon::SetPopupMenu(QMenu* menu) { icon_->setContextMenu(menu); }
 void TCoolTrayIcon::SetIconVisible(bool visible) { icon_->setVisible(visible); }
 
-bool TCoolTrayIcon::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+namespace {
+std::optional<bool> trayForTesting;
+}  // namespace
+
+bool TCoolTrayIcon::TrayAvailable() {
+  return trayForTesting ? *trayForTesting : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TCoolTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available) { trayForTesting = available; }
 
 void TCoolTrayIcon::ShowMainForm() {
   Application& app = Application::Instance();

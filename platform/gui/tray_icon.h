@@ -3,6 +3,7 @@
 // never hides the window, so the user cannot lose it.
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -27,6 +28,8 @@ class TCoolTrayIcon : public QObject {
   void ShowMainForm();
   // Whether a tray is there to hide to.
   static bool TrayAvailable();
+  // Tests pretend a desktop with or without a tray; nullopt asks the desktop again.
+  static void SetTrayAvailableForTesting(std::optional<bool> available);
 
  signals:
   void DblClick();

@@ -1,0 +1,387 @@
+// The main window on real widgets (offscreen): menus and their bindings, the web view's
+// progress, the tray, the dialogs, the local documents and the skin. The application object
+// keeps its first main form for the whole process, so one window set serves every test here.
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "core/constants.h"
+#include "platform/gui/qt_text.h"
+#include "platform/registry.h"
+#include "tests/gui/dialog_windows.h"
+#include "tests/gui/focus.h"
+#include "tests/support/update_fixture.h"
+#include "ui/image_list.h"
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SamePicture(const QIcon& icon, int index) {
+  return !icon.isNull() && icon.pixmap(16, 16).toImage() == ImageList1(index).pixmap(16, 16).toImage();
+}
+
+// One menu item as the user sees it: caption, picture (-1: none), shortcut shown beside it.
+struct Item {
+  const char* caption;
+  int image = -1;
+  const char* shortcut = nullptr;
+};
+
+void ExpectItems(QMenu* menu, std::initializer_list<Item> expected) {
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), qsizetype(expected.size())) << menu->title().toStdString();
+  int i = 0;
+  for (const Item& item : expected) {
+    QAction* action = actions[i++];
+    SCOPED_TRACE(item.caption);
+    if (QString(item.caption) == "-") {
+      EXPECT_TRUE(action->isSeparator());
+      continue;
+    }
+    QString text = QString::fromUtf8(item.caption);
+    if (item.shortcut) text += QString("\t") + item.shortcut;
+    EXPECT_EQ(action->text(), text);
+    if (item.image >= 0)
+      EXPECT_TRUE(SamePicture(action->icon(), item.image));
+    else
+      EXPECT_TRUE(action->icon().isNull());
+  }
+}
+
+QAction* TrayEntry(const char* caption) {
+  for (QAction* action : Main->PopupMenu2->actions())
+    if (action->text() == QString::fromUtf8(caption)) return action;
+  ADD_FAILURE() << "no tray entry " << caption;
+  return nullptr;
+}
+
+void Put(const char* key, const char* name, bool value) {
+  TRegistry reg(KEY_WRITE);
+  ASSERT_TRUE(reg.OpenKey(SettingsKey(key), true));
+  reg.WriteBool(name, value);
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  static inline std::unique_ptr<TempHome> home;
+  static inline std::unique_ptr<LoopbackServer> server;  // any request of the window stays here
+  static inline std::unique_ptr<WineStandIn> shell;       // records `wine` and `xdg-open`
+  static inline RecordingAnswerer answerer;
+
+  static void SetUpTestSuite() {
+    home = std::make_unique<TempHome>();
+    server = std::make_unique<LoopbackServer>();
+    shell = std::make_unique<WineStandIn>(home->Root());
+    fs::create_symlink("wine", home->Root() / "bin" / "xdg-open");
+
+    // Saved settings without the update option (no check at activation), minimise to the
+    // tray on, two servers.
+    Put("CheckBox2", "Boolean", true);
+    Put("CheckBox7", "Boolean", true);
+    {
+      TRegistry reg;
+      const char* names[] = {"Alfa", "Beta"};
+      for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(reg.OpenKey(SettingsKey(("Listview" + std::to_string(i)).c_str()), true));
+        reg.WriteString("name", names[i]);
+        reg.WriteString("server", std::string(names[i]) + ".example");
+        reg.WriteString("file", "C:\\wow.exe");
+      }
+      ASSERT_TRUE(reg.OpenKey(SettingsRoot(), true));
+      reg.WriteInteger(A("počet"), 2);
+    }
+
+    SetDialogAnswerer(&answerer);
+    Application& app = Application::Instance();
+    app.SetTitle("Client- Kelvarra");
+    Main = new TMain();
+    Main->FormCreate();
+    Form2 = new TForm2();
+    Form3 = new TForm3();
+    Form3->FormCreate();
+    if (app.ShowMainForm) Main->Show();  // as the message loop starts
+  }
+
+  static void TearDownTestSuite() {
+    for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form2), static_cast<TForm*>(Main)})
+      form->hide();
+    TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+    SetDialogAnswerer(nullptr);
+    shell.reset();
+    server.reset();
+    home.reset();
+  }
+
+  void SetUp() override {
+    TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+    Form2->hide();
+    Form3->hide();
+    Main->Obnovit1Click();
+    Activate(Main);
+    Settle();
+    answerer.calls.clear();
+  }
+
+  void TearDown() override { qApp->setStyleSheet(QString()); }
+
+  // Runs `body` inside the modal loop that `open` starts, once `form` is active; closes it.
+  static void WhileModal(TForm* form, const std::function<void()>& open, const std::function<void()>& body) {
+    bool ran = false;
+    QTimer inside;  // stopped with this call, should `open` not start the loop
+    inside.setSingleShot(true);
+    QObject::connect(&inside, &QTimer::timeout, form, [&] {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form; }, 5000));
+      body();
+      ran = true;
+      form->Close();
+    });
+    inside.start(0);
+    open();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(form->isVisible());
+  }
+};
+
+// ---- menus -------------------------------------------------------------------------------
+
+TEST_F(MainWindow, MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner) {
+  QStringList bar;
+  for (QAction* action : Main->MainMenu1->actions()) bar << action->text();
+  EXPECT_EQ(bar, QStringList({"Menu", "Web", "Servery"}));
+  EXPECT_EQ(Main->Menu1->menuAction(), Main->MainMenu1->actions().value(0));
+  EXPECT_EQ(Main->Web1->menuAction(), Main->MainMenu1->actions().value(1));
+  EXPECT_EQ(Main->Servery1->menuAction(), Main->MainMenu1->actions().value(2));
+
+  // Right-justified: a command of its own in the bar's right corner, picture and caption.
+  auto* corner = qobject_cast<QToolButton*>(Main->MainMenu1->cornerWidget(Qt::TopRightCorner));
+  ASSERT_NE(corner, nullptr);
+  EXPECT_TRUE(corner->isVisible());
+  EXPECT_EQ(corner->defaultAction(), Main->Pipojit1);
+  EXPECT_EQ(corner->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(Main->Pipojit1->text(), QString::fromUtf8("Připojit na KvR!"));
+  EXPECT_TRUE(SamePicture(Main->Pipojit1->icon(), 2));
+  EXPECT_EQ(Main->Pipojit1->menu(), nullptr);
+  EXPECT_EQ(Main->Pipojit1->statusTip(), QString::fromUtf8("Zpustí hru nastavenou v nastavení/základní"));
+  // It stands right of the last menu.
+  EXPECT_GT(corner->mapTo(Main, QPoint()).x(),
+            Main->MainMenu1->actionGeometry(Main->Servery1->menuAction()).right());
+}
+
+TEST_F(MainWindow, SubmenusCaptionsPicturesAndShortcuts) {
+  ExpectItems(Main->Menu1, {{"Nastavení", 3, "F2"},
+                            {"O programu", 4},
+                            {"Hra", 1},
+                            {"-"},
+                            {"Nápověda", 8, "F1"},
+                            {"Konec", 6, "Ctrl+F4"}});
+  EXPECT_EQ(Main->Menu1->actions()[1]->menu(), Main->About2);
+  EXPECT_EQ(Main->Menu1->actions()[2]->menu(), Main->Realm1);
+  ExpectItems(Main->About2, {{"About", 4, "F3"}, {"Aktualizace", 12}, {"O verzích", 13}, {"Domovská stránka", 2}});
+  ExpectItems(Main->Realm1, {{"Nastavit realm na KvR", 11}, {"Ověřit Realmlist", 10}, {"Zkonrolovat Patch", 7}});
+  ExpectItems(Main->Web1, {{"Aktuality", 4}, {"Online players", 14}, {"Refresh", 5}, {"Web serveru", 2}});
+  ExpectItems(Main->PopupMenu1, {{"Aktuality", 4}, {"Online players", 14}, {"Refresh", 5}});
+  // Built from the two stored servers, the last first.
+  ExpectItems(Main->Servery1, {{"Beta"}, {"Alfa"}, {"-"}, {"Připojit na KvR!", 2}});
+  ExpectItems(Main->PopupMenu2, {{"Beta"},
+                                 {"Alfa"},
+                                 {"Připojit na KvR", 2},
+                                 {"-"},
+                                 {"O Programu", 4},
+                                 {"Nastavení", 3},
+                                 {"Shovat", 9},
+                                 {"Zobrazit", 5},
+                                 {"Konec", 6}});
+}
+
+TEST_F(MainWindow, ShortcutKeysRunTheirCommands) {
+  QStringList keys;
+  for (QAction* action : Main->ShortcutActions) keys << action->shortcut().toString();
+  EXPECT_EQ(keys, QStringList({"F1", "F2", "F3", "Ctrl+F4"}));
+
+  // F1: the help page, missing here.
+  QTest::keyClick(Main, Qt::Key_F1);
+  ASSERT_EQ(answerer.Count("message"), 1);
+  EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8("Nápověda nenalezena"));
+
+  // F2 and F3 open their dialogs modally; inside them the other keys do nothing.
+  const struct {
+    Qt::Key key;
+    TForm* form;
+  } dialogs[] = {{Qt::Key_F2, Form3}, {Qt::Key_F3, Form2}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.key);
+    Activate(Main);
+    WhileModal(d.form, [&] { QTest::keyClick(Main, d.key); }, [&] {
+      EXPECT_TRUE(d.form->Modal());
+      QTest::keyClick(d.form, Qt::Key_F1);
+      QTest::keyClick(d.form, Qt::Key_F2);
+      QTest::keyClick(d.form, Qt::Key_F3);
+    });
+  }
+  EXPECT_EQ(answerer.calls.size(), 1u);
+
+  // Ctrl+F4 closes the window through its close handler; a store that cannot be written
+  // abandons the close with the error box, and the program goes on.
+  Activate(Main);
+  const std::string good = ReadFile(home->UserReg());
+  WriteFile(home->UserReg(), "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=dword:zz\n");
+  QTest::keyClick(Main, Qt::Key_F4, Qt::ControlModifier);
+  WriteFile(home->UserReg(), good);
+  ASSERT_EQ(answerer.Count("error"), 1);
+  EXPECT_TRUE(answerer.calls.back().text.contains("damaged")) << answerer.calls.back().text.toStdString();
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_FALSE(Application::Instance().Terminated());
+}
+
+// ---- web view ----------------------------------------------------------------------------
+
+TEST_F(MainWindow, ProgressFollowsTheWebViewsDownloadsAndIsNeverReset) {
+  Main->SetStatus("unchanged");
+  const struct {
+    void (TWebBrowser::*event)();
+    int position;
+  } steps[] = {{&TWebBrowser::DownloadBegin, 15},
+               {&TWebBrowser::DownloadComplete, 20},
+               {&TWebBrowser::DownloadBegin, 15},
+               {&TWebBrowser::DownloadBegin, 15},
+               {&TWebBrowser::DownloadComplete, 20},
+               {&TWebBrowser::DownloadComplete, 20}};
+  for (const auto& step : steps) {
+    emit(Main->WebBrowser1->*step.event)();
+    EXPECT_EQ(Main->ProgressMin(), 0);
+    EXPECT_EQ(Main->ProgressMax(), 20);
+    EXPECT_EQ(Main->ProgressPosition(), step.position);
+    EXPECT_EQ(Main->ProgressBar1->minimum(), 0);
+    EXPECT_EQ(Main->ProgressBar1->maximum(), 20);
+    EXPECT_EQ(Main->ProgressBar1->value(), step.position);
+  }
+  EXPECT_EQ(Main->Status(), "unchanged");
+  EXPECT_EQ(Main->Label1->text(), "unchanged");
+}
+
+// ---- tray ----------------------------------------------------------------------------------
+
+TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) {
+  // The first activation set the component's option from the stored "on".
+  ASSERT_TRUE(Main->CoolTrayIcon1->MinimizeToTray);
+  const struct {
+    std::optional<bool> tray;  // nullopt: the offscreen desktop, which has none
+    bool minimizeToTray;
+    bool hidden;
+  } cases[] = {{std::nullopt, true, false}, {false, true, false}, {true, true, true}, {true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tray " << (c.tray ? int(*c.tray) : -1) << " option " << c.minimizeToTray);
+    TCoolTrayIcon::SetTrayAvailableForTesting(c.tray);
+    Main->CoolTrayIcon1->MinimizeToTray = c.minimizeToTray;
+    TrayEntry("Shovat")->trigger();
+    Settle();
+    EXPECT_TRUE(Main->isMinimized());
+    EXPECT_EQ(Main->isVisible(), !c.hidden);
+
+    TrayEntry("Zobrazit")->trigger();
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(Main->isMinimized());
+    Activate(Main);
+  }
+  Main->CoolTrayIcon1->MinimizeToTray = true;
+}
+
+// ---- dialogs -------------------------------------------------------------------------------
+
+TEST_F(MainWindow, AboutFromTheTrayDoesNotBlockAndAModalRequestForItIsRefused) {
+  TrayEntry("O Programu")->trigger();  // returns at once
+  ASSERT_TRUE(Form2->isVisible());
+  EXPECT_FALSE(Form2->Modal());
+  Activate(Form2);
+
+  // The menu's "About" and F3 pressed in the About window itself.
+  const std::function<void()> requests[] = {[] { Main->About1->trigger(); },
+                                            [] { QTest::keyClick(Form2, Qt::Key_F3); }};
+  for (const auto& request : requests) {
+    answerer.calls.clear();
+    request();
+    ASSERT_EQ(answerer.calls.size(), 1u);
+    EXPECT_EQ(answerer.calls[0].kind, "error");
+    EXPECT_EQ(answerer.calls[0].text, "Cannot make a visible window modal");
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_FALSE(Form2->Modal());
+  }
+  EXPECT_EQ(Application::Instance().ModalLevel(), 0);
+  Form2->Close();
+}
+
+TEST_F(MainWindow, SettingsFromTheTrayIsModalLikeTheMenus) {
+  WhileModal(Form3, [] { TrayEntry("Nastavení")->trigger(); }, [] {
+    EXPECT_TRUE(Form3->Modal());
+    EXPECT_EQ(QApplication::activeModalWidget(), Form3);
+  });
+}
+
+// ---- local documents -----------------------------------------------------------------------
+
+TEST_F(MainWindow, LocalDocumentsOpenThroughTheShellOrAreReportedMissing) {
+  const std::string cwd = home->Cwd().string();
+  const struct {
+    QAction* command;
+    const char* file;  // relative to the current directory
+    std::string content;
+    std::string started;  // what the shell was asked to open
+    const char* missing;
+  } cases[] = {
+      {Main->Overzch1, "verze.txt", "2.3\n", cwd + "|" + cwd + "/verze.txt", "Soubor nebyl nalezen"},
+      {Main->Domovskstrnka1, "Kelvarra.url", "[InternetShortcut]\r\nURL=http://kelvarra.cz/Client/\r\n",
+       cwd + "|http://kelvarra.cz/Client/", "Soubor nebyl nalezen"},
+      {Main->Strnkyserveru1, "Kelvarra.url", "[InternetShortcut]\r\nURL=http://kelvarra.cz/Client/\r\n",
+       cwd + "|http://kelvarra.cz/Client/", "Soubor nebyl nalezen"},
+      {Main->Npovda1, "napoveda/napoveda.htm", "<html></html>", cwd + "|" + cwd + "/napoveda/napoveda.htm",
+       "Nápověda nenalezena"},
+  };
+  size_t starts = shell->Starts().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    answerer.calls.clear();
+    c.command->trigger();
+    ASSERT_EQ(answerer.Count("message"), 1);
+    EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8(c.missing));
+
+    WriteFile(home->Cwd() / c.file, c.content);
+    c.command->trigger();
+    const auto recorded = shell->WaitForStarts(++starts);
+    ASSERT_EQ(recorded.size(), starts);
+    EXPECT_EQ(recorded.back(), c.started);
+    EXPECT_EQ(answerer.Count("message"), 1);
+    fs::remove(home->Cwd() / c.file);
+  }
+}
+
+// ---- skin ----------------------------------------------------------------------------------
+
+TEST_F(MainWindow, SkinFileLoadsAtOnceActiveAppliesAndRemovesIt) {
+  const std::string sheet = "QWidget { background-color: rgb(10, 20, 30); }";
+  WriteFile(home->DriveC() / "skiny" / "modra.skn", sheet);
+  TSkinData* skin = Main->SkinData1;
+  ASSERT_FALSE(skin->Active());
+
+  skin->SetSkinFile("C:\\skiny\\modra.skn");
+  EXPECT_EQ(qApp->styleSheet(), "");  // loaded, not yet active
+  skin->SetActive(true);
+  EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(sheet));
+  EXPECT_EQ(Form3->palette().color(QPalette::Window), QColor(10, 20, 30));
+
+  // A file that is not there is only remembered: the loaded skin stays.
+  skin->SetSkinFile("C:\\skiny\\chybi.skn");
+  EXPECT_EQ(skin->SkinFile(), "C:\\skiny\\chybi.skn");
+  EXPECT_TRUE(skin->Active());
+  EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(sheet));
+
+  skin->SetActive(false);
+  EXPECT_EQ(qApp->styleSheet(), "");
+  skin->SetActive(true);
+  EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(sheet));
+  skin->SetActive(false);
+}
+
+}  // namespace
+}  // namespace kv::test
