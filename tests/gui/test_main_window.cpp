@@ -1,7 +1,9 @@
 // The main window on real widgets (offscreen): menus and their bindings, the web view's
 // progress, the tray, the dialogs, the local documents and the skin. The application object
 // keeps its first main form for the whole process, so one window set serves every test here.
+#include <QContextMenuEvent>
 #include <QToolButton>
+#include <QWebEngineView>
 #include <filesystem>
 #include <memory>
 
@@ -9,7 +11,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
-#include "tests/gui/focus.h"
+#include "tests/gui/program_windows.h"
 #include "tests/support/update_fixture.h"
 #include "ui/image_list.h"
 
@@ -50,13 +52,6 @@ void ExpectItems(QMenu* menu, std::initializer_list<Item> expected) {
   }
 }
 
-QAction* TrayEntry(const char* caption) {
-  for (QAction* action : Main->PopupMenu2->actions())
-    if (action->text() == QString::fromUtf8(caption)) return action;
-  ADD_FAILURE() << "no tray entry " << caption;
-  return nullptr;
-}
-
 void Put(const char* key, const char* name, bool value) {
   TRegistry reg(KEY_WRITE);
   ASSERT_TRUE(reg.OpenKey(SettingsKey(key), true));
@@ -94,19 +89,12 @@ class MainWindow : public ::testing::Test {
     }
 
     SetDialogAnswerer(&answerer);
-    Application& app = Application::Instance();
-    app.SetTitle("Client- Kelvarra");
-    Main = new TMain();
-    Main->FormCreate();
-    Form2 = new TForm2();
-    Form3 = new TForm3();
-    Form3->FormCreate();
-    if (app.ShowMainForm) Main->Show();  // as the message loop starts
+    CreateWindows();
+    if (Application::Instance().ShowMainForm) Main->Show();  // as the message loop starts
   }
 
   static void TearDownTestSuite() {
-    for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form2), static_cast<TForm*>(Main)})
-      form->hide();
+    HideWindows();
     TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
     SetDialogAnswerer(nullptr);
     shell.reset();
@@ -193,6 +181,27 @@ TEST_F(MainWindow, SubmenusCaptionsPicturesAndShortcuts) {
                                  {"Shovat", 9},
                                  {"Zobrazit", 5},
                                  {"Konec", 6}});
+}
+
+TEST_F(MainWindow, ContextMenus) {
+  // The web view and the status panel show PopupMenu1, the window itself the tray menu.
+  const struct {
+    std::function<void()> request;
+    QMenu* menu;
+  } cases[] = {
+      {[] { emit Main->WebBrowser1->View()->customContextMenuRequested(QPoint(5, 5)); }, Main->PopupMenu1},
+      {[] { emit Main->Panel1->customContextMenuRequested(QPoint(5, 5)); }, Main->PopupMenu1},
+      {[] {
+         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Main->mapToGlobal(QPoint(5, 5)));
+         QApplication::sendEvent(Main, &event);
+       },
+       Main->PopupMenu2},
+  };
+  for (const auto& c : cases) {
+    c.request();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.menu->isVisible(); }, 5000)) << c.menu->actions().size();
+    c.menu->hide();
+  }
 }
 
 TEST_F(MainWindow, ShortcutKeysRunTheirCommands) {
@@ -291,12 +300,21 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
 // ---- dialogs -------------------------------------------------------------------------------
 
 TEST_F(MainWindow, AboutFromTheTrayDoesNotBlockAndAModalRequestForItIsRefused) {
+  // With the main window hidden in the tray.
+  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  TrayEntry("Shovat")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !Main->isVisible(); }, 5000));
   TrayEntry("O Programu")->trigger();  // returns at once
   ASSERT_TRUE(Form2->isVisible());
   EXPECT_FALSE(Form2->Modal());
   Activate(Form2);
 
-  // The menu's "About" and F3 pressed in the About window itself.
+  // The shortcuts act from the About window too.
+  QTest::keyClick(Form2, Qt::Key_F1);
+  ASSERT_EQ(answerer.Count("message"), 1);
+  EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8("Nápověda nenalezena"));
+
+  // The menu's "About" and F3 pressed in the About window ask for it modally: refused.
   const std::function<void()> requests[] = {[] { Main->About1->trigger(); },
                                             [] { QTest::keyClick(Form2, Qt::Key_F3); }};
   for (const auto& request : requests) {

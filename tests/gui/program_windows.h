@@ -1,5 +1,6 @@
 #pragma once
-// Focus helpers for tests on the offscreen platform, which has no window manager.
+// The program's windows for tests on the offscreen platform, which has no window manager:
+// made in the program entry's order, focus given as a window manager gives it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,11 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+#include "platform/gui/application.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
 
 namespace kv::test {
 
@@ -33,6 +39,30 @@ inline void Activate(QWidget* window) {
   }
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000));
+}
+
+// The three windows as the program entry makes them, on the store as it is now.
+inline void CreateWindows() {
+  Application::Instance().SetTitle("Client- Kelvarra");
+  Main = new TMain();
+  Main->FormCreate();
+  Form2 = new TForm2();
+  Form3 = new TForm3();
+  Form3->FormCreate();
+}
+
+// The application keeps every form it saw: windows done with stay alive, hidden.
+inline void HideWindows() {
+  for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form2), static_cast<TForm*>(Main)})
+    form->hide();
+}
+
+// An entry of the tray menu by its caption.
+inline QAction* TrayEntry(const char* caption) {
+  for (QAction* action : Main->PopupMenu2->actions())
+    if (action->text() == QString::fromUtf8(caption)) return action;
+  ADD_FAILURE() << "no tray entry " << caption;
+  return nullptr;
 }
 
 }  // namespace kv::test
