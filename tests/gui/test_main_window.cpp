@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "core/constants.h"
-#include "platform/gui/qt_text.h"
 #include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
