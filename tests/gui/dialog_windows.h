@@ -11,6 +11,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
+#include "tests/gui/program_windows.h"
 #include "tests/support/test_env.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -64,20 +65,11 @@ class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDialogAnswerer(&answerer);
-    // As the program entry does: the main window first, its creation handler, the About
-    // dialog, then the Settings dialog and its creation handler.
-    Application::Instance().SetTitle("Client- Kelvarra");
-    Main = new TMain();
-    Main->FormCreate();
-    Form2 = new TForm2();
-    settings = new CountingForm3();
-    settings->FormCreate();
+    settings = CreateWindows<CountingForm3>();
   }
 
   void TearDown() override {
-    // The application keeps a record of every form it saw, so the windows stay alive, hidden.
-    for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form2), static_cast<TForm*>(Main)})
-      form->hide();
+    HideWindows();
     qApp->setStyleSheet(QString());
     QApplication::processEvents();
     SetDialogAnswerer(nullptr);

@@ -41,17 +41,21 @@ inline void Activate(QWidget* window) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000));
 }
 
-// The three windows as the program entry makes them, on the store as it is now.
-inline void CreateWindows() {
+// The three windows as the program entry makes them, on the store as it is now: the main
+// window and its creation handler, the About dialog, the Settings dialog (of the class a
+// test asks for) and its creation handler.
+template <class Settings = TForm3>
+Settings* CreateWindows() {
   Application::Instance().SetTitle("Client- Kelvarra");
   Main = new TMain();
   Main->FormCreate();
   Form2 = new TForm2();
-  Form3 = new TForm3();
-  Form3->FormCreate();
+  auto* settings = new Settings();
+  settings->FormCreate();
+  return settings;
 }
 
-// The application keeps every form it saw: windows done with stay alive, hidden.
+// Windows a test is done with stay alive, hidden, until the process ends.
 inline void HideWindows() {
   for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form2), static_cast<TForm*>(Main)})
     form->hide();
