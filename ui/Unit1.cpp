@@ -94,6 +94,8 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   Strnkyserveru1 = AddAction(Web1, "Web serveru", 2, &TMain::Strnkyserveru1Click);
 
   Servery1 = MainMenu1->addMenu("Servery");
+  // A separator is shown wherever the list puts it, also first or last.
+  Servery1->setSeparatorsCollapsible(false);
 
   Pipojit1 = MainMenu1->addAction(ImageList1(2), "Připojit na KvR!");
   Pipojit1->setStatusTip("Zpustí hru nastavenou v nastavení/základní");
@@ -123,6 +125,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
 
   // The tray menu as stored, until the first rebuild replaces it.
   PopupMenu2 = new QMenu(this);
+  PopupMenu2->setSeparatorsCollapsible(false);
   AddAction(PopupMenu2, "Připojit na KvR", 2, &TMain::Pipojit1Click);
   PopupMenu2->addSeparator();
   AddAction(PopupMenu2, "O Programu", 4, &TMain::OProgramu1Click);
