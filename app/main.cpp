@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QNetworkProxyFactory>
 
 #include "platform/gui/application.h"
@@ -12,12 +13,11 @@
 int main(int argc, char** argv) {
   // Chromium's sandbox cannot run as root.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  // The web engine's start-up report is not for players.
-  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
-    qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qtApp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // The web engine's start-up report is not for players.
+  QLoggingCategory::setFilterRules("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");
   QApplication::setApplicationName("kelvarra-client");
   // The web view goes through http_proxy / no_proxy like the downloads.
   QNetworkProxyFactory::setUseSystemConfiguration(true);
