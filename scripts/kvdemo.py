@@ -172,7 +172,8 @@ class World:
             [sys.executable, str(SERVER), "--port", "0", "--port-file", str(port_file),
              "--log", str(self.server_log), "--docroot", str(self.docroot),
              "--docroot", str(TOP / "server" / "docroot")],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(self.root / "server-errors.log", "ab"))
         text = wait_for(lambda: port_file.exists() and port_file.read_text().strip(), 15, "the web server")
         self.port = int(text)
 

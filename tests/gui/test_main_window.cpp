@@ -248,16 +248,14 @@ TEST_F(MainWindow, ShortcutKeysRunTheirCommands) {
 TEST_F(MainWindow, ProgressFollowsTheWebViewsDownloadsAndIsNeverReset) {
   Main->SetStatus("unchanged");
   const struct {
-    void (TWebBrowser::*event)();
+    bool begin;
     int position;
-  } steps[] = {{&TWebBrowser::DownloadBegin, 15},
-               {&TWebBrowser::DownloadComplete, 20},
-               {&TWebBrowser::DownloadBegin, 15},
-               {&TWebBrowser::DownloadBegin, 15},
-               {&TWebBrowser::DownloadComplete, 20},
-               {&TWebBrowser::DownloadComplete, 20}};
+  } steps[] = {{true, 15}, {false, 20}, {true, 15}, {true, 15}, {false, 20}, {false, 20}};
   for (const auto& step : steps) {
-    emit(Main->WebBrowser1->*step.event)();
+    if (step.begin)
+      emit Main->WebBrowser1->DownloadBegin();
+    else
+      emit Main->WebBrowser1->DownloadComplete();
     EXPECT_EQ(Main->ProgressMin(), 0);
     EXPECT_EQ(Main->ProgressMax(), 20);
     EXPECT_EQ(Main->ProgressPosition(), step.position);

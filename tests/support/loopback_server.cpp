@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,10 +60,21 @@ LoopbackServer::LoopbackServer() {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::string errors = (log_.parent_path() / "server-errors.log").string();
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    // The server goes with the test, also when the test crashes, and never holds the test
+    // runner's output open.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int devnull = open("/dev/null", O_RDWR);
+    const int errorLog = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (devnull >= 0) {
+      dup2(devnull, STDIN_FILENO);
+      dup2(devnull, STDOUT_FILENO);
+    }
+    if (errorLog >= 0) dup2(errorLog, STDERR_FILENO);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -75,7 +88,7 @@ LoopbackServer::LoopbackServer() {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      throw std::runtime_error("kvserver.py exited before it listened");
+      throw std::runtime_error("kvserver.py exited before it listened: " + ReadFile(errors));
     }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid_, SIGKILL);
