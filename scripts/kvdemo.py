@@ -250,6 +250,10 @@ class Desktop:
         return subprocess.run(["import", "-display", self.display, "-window", str(window), "-depth", "8", "rgb:-"],
                               capture_output=True, check=True).stdout
 
+    def wait_settled(self, window, timeout=30):
+        """Waits until the window is painted and still: two captures in a row alike."""
+        wait_for(lambda: self.capture(window) == self.capture(window), timeout, "the window to settle")
+
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], capture_output=True, text=True,
                               env=dict(os.environ, DISPLAY=self.display)).stdout

@@ -55,6 +55,7 @@ def main():
                 kvdemo.wait_for(lambda: len(desktop.find_window("Client- Kelvarra")) > 1, 20, "the pack offer")
             except TimeoutError:
                 pass
+            desktop.wait_settled(main_window)
             shot = DEMO / "screenshot.png"
             desktop.screenshot(shot)
             print(f"No display: the launcher ran under Xvfb; screenshot saved to {shot}")
