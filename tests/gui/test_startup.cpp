@@ -77,6 +77,16 @@ TEST_F(Startup, CountAboveTheListviewKeysLoadsEmptyEntries) {
   EXPECT_EQ(Main->PopupMenu2->actions().size(), 4 + 7);
 }
 
+// With no tray to bring it back from, a hidden start would lose the window: it is shown.
+TEST_F(Startup, HiddenStartWithoutATrayShowsTheWindow) {
+  TCoolTrayIcon::SetTrayAvailableForTesting(false);
+  PutKey(kRoot + "CheckBox6", {{"Boolean", 1}});
+  Start();
+  EXPECT_EQ(answerer.calls.size(), 0u);
+  EXPECT_TRUE(Main->State.StartMinimized);
+  EXPECT_TRUE(Application::Instance().ShowMainForm);
+}
+
 // A value that cannot be read stops the start-up with the error box; the windows are still
 // made, the menus keep their stored items and the window is shown even with a hidden start.
 TEST_F(Startup, BrokenValueStopsTheStartupWithTheErrorBox) {
