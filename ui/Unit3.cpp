@@ -332,20 +332,22 @@ void TForm3::Button1Click() {
   }
   Main->Servers = std::move(servers);
 
+  // The controls are read once: memory and the store get the same values.
+  const SettingsDialogValues values = ControlValues();
   LauncherState& state = Main->State;
-  state.GameFolder = FromQ(Edit1->text());
-  state.CloseAfterLaunch = CheckBox4->isChecked();
-  state.CheckForUpdates = CheckBox5->isChecked();
-  state.StartMinimized = CheckBox6->isChecked();
-  state.MinimizeToTray = CheckBox7->isChecked();
-  state.ShowNewsAtStart = RadioButton1->isChecked();
-  state.ShowOnlineAtStart = RadioButton2->isChecked();
-  Main->CoolTrayIcon1->MinimizeToTray = CheckBox7->isChecked();
+  state.GameFolder = values.Edit1;
+  state.CloseAfterLaunch = values.CheckBox4;
+  state.CheckForUpdates = values.CheckBox5;
+  state.StartMinimized = values.CheckBox6;
+  state.MinimizeToTray = values.CheckBox7;
+  state.ShowNewsAtStart = values.RadioButton1;
+  state.ShowOnlineAtStart = values.RadioButton2;
+  Main->CoolTrayIcon1->MinimizeToTray = values.CheckBox7;
 
   // Servers already holds the new list: the menus follow it even when a store write fails,
   // so no item ever points past its end.
   try {
-    SaveDialog(ControlValues(), state.SettingsDialogShown, ProgramPath());
+    SaveDialog(values, state.SettingsDialogShown, ProgramPath());
     Main->SaveServerList();
   } catch (...) {
     Main->BuildTrayMenu();
