@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/user_dirs.h"
 
 namespace kv {
-
-// $XDG_CONFIG_HOME when it is an absolute path, otherwise ~/.config.
-std::string XdgConfigHome();
 
 std::string AutostartFile();
 

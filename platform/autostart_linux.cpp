@@ -67,14 +67,6 @@ std::string DesktopString(const std::string& text) {
 
 }  // namespace
 
-std::string XdgConfigHome() {
-  if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && v[0] == '/') return v;
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config";
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-    return std::string(pw->pw_dir) + "/.config";
-  return "/.config";
-}
-
 std::string AutostartFile() { return XdgConfigHome() + "/autostart/ClientKvR.desktop"; }
 
 std::string DesktopExec(const std::vector<std::string>& args) {

@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/user_dirs.h"
 
 namespace fs = std::filesystem;
 
 namespace kv {
 namespace {
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

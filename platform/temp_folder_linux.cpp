@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/user_dirs.h"
 
 namespace kv {
 namespace {
@@ -20,20 +21,7 @@ bool MakeFolder(const std::string& path) {
 }  // namespace
 
 AnsiString GetTempPathA() {
-  std::string base;
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
-    base = cache;
-  } else {
-    const char* home = std::getenv("HOME");
-    const passwd* pw = (home && *home) ? nullptr : getpwuid(getuid());
-    if (home && *home)
-      base = home;
-    else if (pw && pw->pw_dir)
-      base = pw->pw_dir;
-    else
-      return {};
-    base += "/.cache";
-  }
+  const std::string base = XdgCacheHome();
   // Create every missing level; only the last two are ours.
   for (std::size_t slash = base.find('/', 1); slash != std::string::npos;
        slash = base.find('/', slash + 1))

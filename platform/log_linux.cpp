@@ -1,0 +1,102 @@
+#include "platform/log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "platform/user_dirs.h"
+
+namespace kv::log {
+namespace {
+
+constexpr off_t kRotateAt = 1 << 20;
+
+std::mutex& LogMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string Folder() { return XdgStateHome() + "/kelvarra-client"; }
+
+void MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  mkdir(path.c_str(), 0700);
+}
+
+const char* LevelName(Level level) {
+  switch (level) {
+    case Level::Info: return "info";
+    case Level::Warning: return "warning";
+    case Level::Error: return "error";
+  }
+  return "?";
+}
+
+std::string Timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+int OpenLogFile() {
+  MakeFolders(Folder());
+  const std::string path = FilePath();
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && st.st_size >= kRotateAt)
+    std::rename(path.c_str(), (path + ".1").c_str());
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+std::string FilePath() { return Folder() + "/kelvarra-client.log"; }
+
+void Write(Level level, std::string_view area, std::string_view message) {
+  std::string line = Timestamp();
+  line += ' ';
+  line += LevelName(level);
+  line += " [";
+  line += area;
+  line += "] ";
+  for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
+  line += '\n';
+
+  const int saved = errno;
+  std::lock_guard lock(LogMutex());
+  WriteAll(STDERR_FILENO, line);
+  // Opened per line: the launcher logs rarely, and a log removed by the user comes back.
+  if (const int fd = OpenLogFile(); fd >= 0) {
+    WriteAll(fd, line);
+    ::close(fd);
+  }
+  errno = saved;
+}
+
+int OpenForChildOutput() {
+  std::lock_guard lock(LogMutex());
+  if (const int fd = OpenLogFile(); fd >= 0) return fd;
+  return open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+}  // namespace kv::log
