@@ -52,6 +52,14 @@ TEST_F(Download, FetchesThroughTheProxyIntoTheTempFolder) {
   server.Put("/client/data.bin", "2.3\r\n");
   ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), temp + "data.bin"));
   EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "data.bin"), "2.3\r\n");
+
+  // A prefix with no z: drive still gets the private folder, never the current directory.
+  fs::remove(home.Prefix() / "dosdevices" / "z:");
+  const AnsiString host = GetTempFolder();
+  EXPECT_EQ(host.back(), '/');
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), host + "fresh.bin"));
+  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "fresh.bin"), "2.3\r\n");
+  EXPECT_TRUE(CwdFiles().empty());
 }
 
 TEST_F(Download, ServerFailuresGiveFalseAndKeepTheOldFile) {
