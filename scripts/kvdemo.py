@@ -195,15 +195,11 @@ class World:
             f.unlink(missing_ok=True)
         subprocess.run(["minisign", "-G", "-W", "-p", str(pub), "-s", str(sec)],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-        client = self.docroot / "client"
-        client.mkdir(parents=True, exist_ok=True)
-        (client / "aktualizacePack.txt").write_bytes(f"1.0\r\n{version}\r\n".encode())
-        installer = client / "KvRClientPack.exe"
+        # Published the way the community's administrators do it.
+        installer = key_dir / "KvRClientPack.exe"
         installer.write_bytes(b"MZ demo add-on pack installer " + version.encode() + b"\n")
-        sig = client / "KvRClientPack.exe.minisig"
-        sig.unlink(missing_ok=True)
-        subprocess.run(["minisign", "-S", "-s", str(sec), "-m", str(installer), "-x", str(sig),
-                        "-t", f"Kelvarra add-on pack {version}"],
+        subprocess.run([sys.executable, str(TOP / "scripts" / "publish"), "pack", str(installer), version,
+                        str(sec), str(self.docroot)],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
         return pub.read_text().splitlines()[1].strip()
 

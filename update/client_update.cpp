@@ -30,7 +30,7 @@ void Aktualizace1Click(LauncherState& /*state*/, MainWindowPort& window) {
                       A(" verze ke stáhnutí ") + published))
     return;
   // The manual check keeps the installer in the temporary folder.
-  if (FetchAndStartInstaller(window, kInstallerUrlPath, GetTempFolder() + kInstallerName) ==
+  if (FetchAndStartInstaller(window, kInstallerUrlPath, GetTempFolder() + kInstallerName, published) ==
       InstallerOutcome::Started)
     window.CloseMain();
 }
@@ -46,8 +46,10 @@ void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
   } else if (order > 0 &&
              window.Confirm(A("Byla nalezena nová verze (") + published + A(") chcete aktualizovat?"))) {
     // The automatic check saves the installer in the current directory.
-    if (FetchAndStartInstaller(window, kInstallerUrlPath, kInstallerName) == InstallerOutcome::Started)
-      window.CloseMain();
+    const InstallerOutcome outcome = FetchAndStartInstaller(window, kInstallerUrlPath, kInstallerName, published);
+    if (outcome == InstallerOutcome::Started) window.CloseMain();
+    // The pack check below writes over the status line at once: say it where it stays.
+    if (outcome == InstallerOutcome::Refused) window.ShowMessage(SignatureRefusalText());
   }
   ZkoprovatFriendsListFriendsListlua1Click(state, window);
 }

@@ -30,7 +30,8 @@ void ZkoprovatFriendsListFriendsListlua1Click(LauncherState& state, MainWindowPo
 void OfferPackUpdate(LauncherState& state, MainWindowPort& window) {
   if (!window.Confirm(A("Chcete aktualizovat Pack? Verze ke stáhnutí: ") + state.PackRemoteVersion)) return;
   // The launcher stays open after starting the pack installer.
-  FetchAndStartInstaller(window, "/client/KvRClientPack.exe", GetTempFolder() + "aktualizacePack.exe");
+  FetchAndStartInstaller(window, "/client/KvRClientPack.exe", GetTempFolder() + "aktualizacePack.exe",
+                         state.PackRemoteVersion);
 }
 
 }  // namespace kv
