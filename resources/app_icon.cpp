@@ -13,7 +13,8 @@ QImage RenderApplicationIcon(int size) {
   RegisterResources();
   QSvgRenderer renderer(QStringLiteral(":/kelvarra-client.svg"));
   if (!renderer.isValid() || size <= 0)
-    throw std::runtime_error("the application icon cannot be drawn at size " + std::to_string(size));
+    throw std::runtime_error("the application icon cannot be drawn at size " +
+                             std::to_string(size));
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter painter(&image);

@@ -42,11 +42,13 @@ TEST_F(Log, LinesGoToStandardErrorAndThePrivateFile) {
   EXPECT_EQ(text, err);
   // One line per call, with the level and the area; the message's own breaks flattened.
   EXPECT_NE(text.find(" error [download] http://kelvarra.cz/x: HTTP 404 second line\n"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find(" info [start] wine: started\n"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
   // The log names the user's files: only the user reads it.
-  EXPECT_EQ(fs::status(File()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(File()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::status(File().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
