@@ -113,17 +113,18 @@ class LauncherTestCase(unittest.TestCase):
         world = kvdemo.World(Path(root) / "world", **kwargs)
         return world
 
-    def start_launcher(self, world):
-        """Starts the web server, a desktop and the launcher (in dist/, as ./launch does);
-        returns once the main window is shown, with its window id in self.main."""
-        self.assertTrue(BINARY.exists(), f"no launcher at {BINARY}")
+    def start_launcher(self, world, binary=BINARY, cwd=kvdemo.DIST):
+        """Starts the web server, a desktop and the launcher (the built one in dist/, as
+        ./launch does, unless told otherwise); returns once the main window is shown, with
+        its window id in self.main."""
+        self.assertTrue(Path(binary).exists(), f"no launcher at {binary}")
         world.start_server()
         self.addCleanup(world.stop)
         self.desktop = kvdemo.Desktop()
         self.addCleanup(self.desktop.stop)
         self.launcher_log = open(world.root / "launcher.log", "w")
         self.addCleanup(self.launcher_log.close)
-        self.launcher = subprocess.Popen([str(BINARY)], cwd=kvdemo.DIST, env=world.environment(self.desktop.display),
+        self.launcher = subprocess.Popen([str(binary)], cwd=cwd, env=world.environment(self.desktop.display),
                                          stdin=subprocess.DEVNULL, stdout=self.launcher_log,
                                          stderr=subprocess.STDOUT)
         self.addCleanup(self._end_launcher)
