@@ -73,9 +73,9 @@ class AtomicFileWriter {
 
  private:
   std::string target_;
-  std::string temp_;   // empty once renamed, or when writing in place
-  UniqueFd fd_;        // the temporary file, or the staging file of an in-place rewrite
-  UniqueFd inPlace_;   // the target itself, opened for an in-place rewrite
+  std::string temp_;  // empty once renamed, or when writing in place
+  UniqueFd fd_;       // the temporary file, or the staging file of an in-place rewrite
+  UniqueFd inPlace_;  // the target itself, opened for an in-place rewrite
 };
 
 void ReplaceFileAtomically(const std::string& hostPath, std::string_view bytes);

@@ -32,7 +32,8 @@ std::string FollowLinks(std::string path) {
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     std::array<char, PATH_MAX> link;
     const ssize_t n = readlink(path.c_str(), link.data(), link.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= link.size()) Fail(n < 0 ? errno : ENAMETOOLONG, "cannot follow " + path);
+    if (n < 0 || static_cast<std::size_t>(n) >= link.size())
+      Fail(n < 0 ? errno : ENAMETOOLONG, "cannot follow " + path);
     const std::string to(link.data(), static_cast<std::size_t>(n));
     path = to.front() == '/' ? to : Folder(path) + "/" + to;
   }
@@ -118,7 +119,8 @@ void CreateFolders(const std::string& hostPath) {
   if (hostPath.empty() || stat(hostPath.c_str(), &st) == 0) return;
   const std::string parent = Folder(hostPath);
   if (parent != hostPath && parent != "." && parent != "/") CreateFolders(parent);
-  if (mkdir(hostPath.c_str(), 0700) != 0 && errno != EEXIST) Fail(errno, "cannot create " + hostPath);
+  if (mkdir(hostPath.c_str(), 0700) != 0 && errno != EEXIST)
+    Fail(errno, "cannot create " + hostPath);
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& hostPath, mode_t newFileMode)
@@ -137,7 +139,8 @@ AtomicFileWriter::AtomicFileWriter(const std::string& hostPath, mode_t newFileMo
   const int fd = CreateBeside(target_, exists ? 0600 : newFileMode, temp_);
   if (fd < 0) {
     const int err = errno;
-    if (!exists || (err != EACCES && err != EPERM)) Fail(err, "cannot create a file beside " + target_);
+    if (!exists || (err != EACCES && err != EPERM))
+      Fail(err, "cannot create a file beside " + target_);
     inPlace_ = UniqueFd(open(target_.c_str(), O_WRONLY | O_CLOEXEC));
     if (!InPlace()) Fail(errno, "cannot open " + target_);
     fd_ = UniqueFd(CreateStaging());
@@ -167,7 +170,8 @@ void AtomicFileWriter::Commit() {
   UniqueFd fd(fd_.release());
   if (InPlace()) {
     UniqueFd target(inPlace_.release());
-    if (lseek(fd.get(), 0, SEEK_SET) != 0) Fail(errno, "cannot read the staged bytes of " + target_);
+    if (lseek(fd.get(), 0, SEEK_SET) != 0)
+      Fail(errno, "cannot read the staged bytes of " + target_);
     if (ftruncate(target.get(), 0) != 0) Fail(errno, "cannot truncate " + target_);
     std::array<char, 1 << 16> buffer;
     for (;;) {

@@ -120,7 +120,8 @@ void SetDownloadTimesForTests(long slowSeconds, long totalSeconds) {
   totalSecondsForTests = totalSeconds > 0 ? totalSeconds : 0;
 }
 
-bool URLDownloadToFile(const std::string& url, const AnsiString& file, const TransferBounds& bounds) {
+bool URLDownloadToFile(const std::string& url, const AnsiString& file,
+                       const TransferBounds& bounds) {
   GlobalInit();
   std::string failure;
   long status = 0;

@@ -29,8 +29,7 @@ bool Exists(const std::string& hostPath) {
 // The entry of `folder` whose name equals `name` ignoring case, as Wine looks it up: the
 // first match in the folder's order. Names that do not fit the code page never match.
 std::string FindIgnoringCase(const std::string& folder, const AnsiString& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
-                                          closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (!dir) return {};
   while (const dirent* e = readdir(dir.get())) {
     const std::string entry = e->d_name;
@@ -64,8 +63,7 @@ std::string AppendComponents(std::string base, std::string_view rest) {
     }
     i = j + 1;
   }
-  if (!rest.empty() && IsSeparator(rest.back()) && !base.empty() && base.back() != '/')
-    base += '/';
+  if (!rest.empty() && IsSeparator(rest.back()) && !base.empty() && base.back() != '/') base += '/';
   return base;
 }
 
@@ -161,9 +159,8 @@ AnsiString WindowsPath(const std::string& hostPath) {
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     const std::string root = DriveRoot(letter);
     if (root.empty()) continue;
-    const bool covers =
-        root == "/" || (path.compare(0, root.size(), root) == 0 &&
-                        (path.size() == root.size() || path[root.size()] == '/'));
+    const bool covers = root == "/" || (path.compare(0, root.size(), root) == 0 &&
+                                        (path.size() == root.size() || path[root.size()] == '/'));
     const std::size_t length = root == "/" ? 0 : root.size();
     if (covers && (bestLetter == 0 || length > bestLength)) {
       bestLetter = letter;

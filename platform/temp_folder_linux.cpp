@@ -32,8 +32,7 @@ AnsiString GetTempPathA() {
 
   // Private: a real folder of ours that nobody else can enter, or nothing.
   struct stat st;
-  if (lstat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-    return {};
+  if (lstat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
   if ((st.st_mode & 07777) != 0700 && chmod(temp.c_str(), 0700) != 0) return {};
 
   // With no drive mapping it (a prefix without z:), the host path itself: the callers

@@ -49,8 +49,8 @@ bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& val
 
 AnsiString SignatureRefusalText() { return A("Stažený soubor nemá platný podpis, nebyl spuštěn."); }
 
-InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath, const AnsiString& file,
-                                        const AnsiString& offeredVersion) {
+InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath,
+                                        const AnsiString& file, const AnsiString& offeredVersion) {
   ShowDownloadStarted(window);
   const std::string url = ProjectUrl(urlPath);
   if (!DownloadFile(url, file)) {
@@ -65,9 +65,11 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
 
   // The signature must name what was asked for: this installer at the version offered.
   const std::string_view path(urlPath);
-  const std::string expected = InstallerComment(std::string(path.substr(path.rfind('/') + 1)), offeredVersion);
-  const SignatureCheck check = haveSignature ? VerifyMinisign(file, sigFile, TrustedUpdateKeys(), expected)
-                                             : SignatureCheck::Malformed;
+  const std::string expected =
+      InstallerComment(std::string(path.substr(path.rfind('/') + 1)), offeredVersion);
+  const SignatureCheck check = haveSignature
+                                   ? VerifyMinisign(file, sigFile, TrustedUpdateKeys(), expected)
+                                   : SignatureCheck::Malformed;
   if (check != SignatureCheck::Valid) {
     log::Error("update", "refused " + url + ": " +
                              (haveSignature ? Describe(check) : "no signature could be fetched") +

@@ -21,8 +21,8 @@ enum class InstallerOutcome { DownloadFailed, Refused, Started };
 // failed download or a refused installer on the status line; a refused one is deleted and
 // the reason logged. The progress bar shows the transfer: 15 of 20 while it runs, and full
 // once both files have arrived.
-InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath, const AnsiString& file,
-                                        const AnsiString& offeredVersion);
+InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath,
+                                        const AnsiString& file, const AnsiString& offeredVersion);
 
 // The status text of a refused installer.
 AnsiString SignatureRefusalText();

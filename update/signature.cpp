@@ -45,8 +45,10 @@ bool SodiumReady() {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -139,17 +141,20 @@ SignatureCheck VerifyWithKey(const AnsiString& file, const Signature& s, const P
   bool fileOk;
   if (s.alg[1] == 'D') {
     auto hash = Blake2b512(file);
-    fileOk = crypto_sign_verify_detached(s.sig.data(), hash.data(), hash.size(), pk.key.data()) == 0;
+    fileOk =
+        crypto_sign_verify_detached(s.sig.data(), hash.data(), hash.size(), pk.key.data()) == 0;
   } else {
     std::string data = ReadAll(file);
-    fileOk = crypto_sign_verify_detached(s.sig.data(), reinterpret_cast<const unsigned char*>(data.data()),
+    fileOk = crypto_sign_verify_detached(s.sig.data(),
+                                         reinterpret_cast<const unsigned char*>(data.data()),
                                          data.size(), pk.key.data()) == 0;
   }
   if (!fileOk) return SignatureCheck::BadSignature;
   // The global signature binds the trusted comment to this signature.
   std::string global(reinterpret_cast<const char*>(s.sig.data()), s.sig.size());
   global += s.trustedComment;
-  if (crypto_sign_verify_detached(s.globalSig.data(), reinterpret_cast<const unsigned char*>(global.data()),
+  if (crypto_sign_verify_detached(s.globalSig.data(),
+                                  reinterpret_cast<const unsigned char*>(global.data()),
                                   global.size(), pk.key.data()) != 0)
     return SignatureCheck::BadSignature;
   return SignatureCheck::Valid;
@@ -159,7 +164,8 @@ SignatureCheck VerifyWithKey(const AnsiString& file, const Signature& s, const P
 
 std::vector<std::string> TrustedUpdateKeys() {
   std::vector<std::string> keys;
-  if (std::string_view built = Trim(KELVARRA_UPDATE_PUBKEY); !built.empty()) keys.emplace_back(built);
+  if (std::string_view built = Trim(KELVARRA_UPDATE_PUBKEY); !built.empty())
+    keys.emplace_back(built);
 
   TRegistry reg(KEY_READ);
   reg.SetRootKey(RootKey::CurrentUser);
@@ -186,7 +192,8 @@ std::string InstallerComment(const std::string& fileName, const AnsiString& vers
   return "file:" + fileName + " version:" + version;
 }
 
-SignatureCheck VerifyMinisign(const AnsiString& file, const AnsiString& sigFile, const std::vector<std::string>& keys,
+SignatureCheck VerifyMinisign(const AnsiString& file, const AnsiString& sigFile,
+                              const std::vector<std::string>& keys,
                               const std::string& expectedComment) {
   if (!SodiumReady() || keys.empty()) return SignatureCheck::NoTrustedKey;
   try {
@@ -201,7 +208,8 @@ SignatureCheck VerifyMinisign(const AnsiString& file, const AnsiString& sigFile,
       if (result == SignatureCheck::Valid) break;
     }
     // Only a comment the key vouches for is compared.
-    if (result == SignatureCheck::Valid && sig->trustedComment != expectedComment) return SignatureCheck::WrongComment;
+    if (result == SignatureCheck::Valid && sig->trustedComment != expectedComment)
+      return SignatureCheck::WrongComment;
     return result;
   } catch (const IoError&) {
     // A file that cannot be read carries no valid signature.

@@ -23,6 +23,7 @@ std::string InstallerComment(const std::string& fileName, const AnsiString& vers
 // Valid when `sigFile` is a minisign signature of `file` by one of `keys` whose trusted
 // comment is exactly `expectedComment`.
 SignatureCheck VerifyMinisign(const AnsiString& file, const AnsiString& sigFile,
-                              const std::vector<std::string>& keys, const std::string& expectedComment);
+                              const std::vector<std::string>& keys,
+                              const std::string& expectedComment);
 
 }  // namespace kv
