@@ -95,6 +95,15 @@ def reg_file(keys, root_comment, arch="win64"):
     return "\n".join(lines) + "\n"
 
 
+def check_realmlist(desktop, main_window):
+    """Menu → Hra → Ověřit Realmlist in the main window, from the keyboard (the command has
+    no shortcut): the click opens "Menu", whose third entry is "Hra"."""
+    desktop.xdotool("windowactivate", "--sync", main_window)
+    desktop.xdotool("mousemove", "--window", main_window, "18", "12", "click", "1")
+    for key in ("Down", "Down", "Down", "Right", "Down", "Return"):
+        desktop.xdotool("key", "--clearmodifiers", key)
+
+
 class World:
     """A prefix, a game, a private store and the web server, below `root`."""
 

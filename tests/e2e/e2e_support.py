@@ -119,12 +119,12 @@ class LauncherTestCase(unittest.TestCase):
         world = kvdemo.World(Path(root) / "world", **kwargs)
         return world
 
-    def start_launcher(self, world, env=None, stdout=None):
-        """Starts the web server, a desktop and the launcher (in dist/, as ./launch does);
-        returns once the main window is shown, with its window id in self.main. `env`
-        changes the launcher's environment (None removes a variable); its output goes to
-        `stdout`, by default launcher.log in the world."""
-        self.assertTrue(BINARY.exists(), f"no launcher at {BINARY}")
+    def start_launcher(self, world, binary=BINARY, cwd=kvdemo.DIST, env=None, stdout=None):
+        """Starts the web server, a desktop and the launcher (the built one in dist/, as
+        ./launch does, unless told otherwise); returns once the main window is shown, with
+        its window id in self.main. `env` changes the launcher's environment (None removes
+        a variable); its output goes to `stdout`, by default launcher.log in the world."""
+        self.assertTrue(Path(binary).exists(), f"no launcher at {binary}")
         # Each start stops itself when it fails; once up, the cleanups stop it.
         world.start_server()
         self.addCleanup(world.stop)
@@ -143,7 +143,7 @@ class LauncherTestCase(unittest.TestCase):
         if stdout is None:
             stdout = open(world.root / "launcher.log", "w")
             self.addCleanup(stdout.close)
-        self.launcher = subprocess.Popen([str(BINARY)], cwd=kvdemo.DIST, env=environment,
+        self.launcher = subprocess.Popen([str(binary)], cwd=cwd, env=environment,
                                          stdin=subprocess.DEVNULL, stdout=stdout,
                                          stderr=subprocess.STDOUT)
         self.addCleanup(self._end_launcher)

@@ -234,7 +234,7 @@ class WineTestCase(e2e.LauncherTestCase):
         return folder
 
     def start_launcher(self, world, env=None, stdout=None):
-        return super().start_launcher(world, dict(WINE_ENV, **(env or {})), stdout)
+        return super().start_launcher(world, env=dict(WINE_ENV, **(env or {})), stdout=stdout)
 
     def game_report(self, folder, world):
         """The report of the game started from a folder, once it is written; Wine's own
