@@ -50,18 +50,21 @@ std::string FindProgram(const std::string& name) {
   }
 }
 
-// "NAME=value" strings: the value of NAME, empty when unset.
+// Whether an environment entry ("NAME=value") sets `name`.
+bool Assigns(const std::string& entry, std::string_view name) {
+  return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+         entry[name.size()] == '=';
+}
+
+// The value of `name` in environment entries, empty when unset.
 std::string_view Lookup(const std::vector<std::string>& env, std::string_view name) {
   for (const std::string& e : env)
-    if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
-      return std::string_view(e).substr(name.size() + 1);
+    if (Assigns(e, name)) return std::string_view(e).substr(name.size() + 1);
   return {};
 }
 
 void Unset(std::vector<std::string>& env, std::string_view name) {
-  std::erase_if(env, [&](const std::string& e) {
-    return e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=';
-  });
+  std::erase_if(env, [&](const std::string& e) { return Assigns(e, name); });
 }
 
 void Set(std::vector<std::string>& env, const std::string& assignment) {
@@ -74,12 +77,18 @@ void Set(std::vector<std::string>& env, const std::string& assignment) {
 // keeps "C" everywhere when any category fails to load, so each must load.
 bool LocaleIsUtf8(const std::vector<std::string>& env) {
   static const std::pair<int, const char*> kCategories[] = {
-      {LC_CTYPE_MASK, "LC_CTYPE"},       {LC_NUMERIC_MASK, "LC_NUMERIC"},
-      {LC_TIME_MASK, "LC_TIME"},         {LC_COLLATE_MASK, "LC_COLLATE"},
-      {LC_MONETARY_MASK, "LC_MONETARY"}, {LC_MESSAGES_MASK, "LC_MESSAGES"},
-      {LC_PAPER_MASK, "LC_PAPER"},       {LC_NAME_MASK, "LC_NAME"},
-      {LC_ADDRESS_MASK, "LC_ADDRESS"},   {LC_TELEPHONE_MASK, "LC_TELEPHONE"},
-      {LC_MEASUREMENT_MASK, "LC_MEASUREMENT"}, {LC_IDENTIFICATION_MASK, "LC_IDENTIFICATION"}};
+      {LC_CTYPE_MASK, "LC_CTYPE"},
+      {LC_NUMERIC_MASK, "LC_NUMERIC"},
+      {LC_TIME_MASK, "LC_TIME"},
+      {LC_COLLATE_MASK, "LC_COLLATE"},
+      {LC_MONETARY_MASK, "LC_MONETARY"},
+      {LC_MESSAGES_MASK, "LC_MESSAGES"},
+      {LC_PAPER_MASK, "LC_PAPER"},
+      {LC_NAME_MASK, "LC_NAME"},
+      {LC_ADDRESS_MASK, "LC_ADDRESS"},
+      {LC_TELEPHONE_MASK, "LC_TELEPHONE"},
+      {LC_MEASUREMENT_MASK, "LC_MEASUREMENT"},
+      {LC_IDENTIFICATION_MASK, "LC_IDENTIFICATION"}};
   const std::string_view all = Lookup(env, "LC_ALL");
   const std::string_view lang = Lookup(env, "LANG");
   for (const auto& [mask, variable] : kCategories) {

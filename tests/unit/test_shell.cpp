@@ -43,24 +43,23 @@ class EnvVar {
 // then where its output goes, the character set its locale gives and the locale variables
 // it got. It says hello on standard output and error first.
 void WriteStandIn(const fs::path& program, const fs::path& record) {
-  test::WriteFile(program,
-                  "#!/bin/sh\n"
-                  "out='" + record.string() + "'\n"
-                  "echo \"out of $(basename \"$0\")\"; echo \"err of $(basename \"$0\")\" >&2\n"
-                  "stdout=$(readlink /proc/$$/fd/1); stderr=$(readlink /proc/$$/fd/2)\n"
-                  "{\n"
-                  "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
-                  "  printf 'cwd=%s\\n' \"$(pwd)\"\n"
-                  "  printf 'prefix=%s\\n' \"$WINEPREFIX\"\n"
-                  "  printf 'stdin=%s\\n' \"$(readlink /proc/$$/fd/0)\"\n"
-                  "  set -- $(cat /proc/$$/stat)\n"
-                  "  printf 'session=%s\\n' \"$6\"\n"
-                  "  printf 'stdout=%s\\nstderr=%s\\n' \"$stdout\" \"$stderr\"\n"
-                  "  printf 'charmap=%s\\n' \"$(locale charmap 2>/dev/null)\"\n"
-                  "  printf 'LC_ALL=%s\\n' \"${LC_ALL-unset}\"\n"
-                  "  printf 'LC_CTYPE=%s\\n' \"${LC_CTYPE-unset}\"\n"
-                  "  printf 'LANG=%s\\n' \"${LANG-unset}\"\n"
-                  "} > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+  test::WriteFile(program, "#!/bin/sh\nout='" + record.string() + "'\n" + R"sh(
+echo "out of $(basename "$0")"; echo "err of $(basename "$0")" >&2
+stdout=$(readlink /proc/$$/fd/1); stderr=$(readlink /proc/$$/fd/2)
+{
+  for a in "$@"; do printf 'arg=%s\n' "$a"; done
+  printf 'cwd=%s\n' "$(pwd)"
+  printf 'prefix=%s\n' "$WINEPREFIX"
+  printf 'stdin=%s\n' "$(readlink /proc/$$/fd/0)"
+  set -- $(cat /proc/$$/stat)
+  printf 'session=%s\n' "$6"
+  printf 'stdout=%s\nstderr=%s\n' "$stdout" "$stderr"
+  printf 'charmap=%s\n' "$(locale charmap 2>/dev/null)"
+  printf 'LC_ALL=%s\n' "${LC_ALL-unset}"
+  printf 'LC_CTYPE=%s\n' "${LC_CTYPE-unset}"
+  printf 'LANG=%s\n' "${LANG-unset}"
+} > "$out.part" && mv "$out.part" "$out"
+)sh");
   fs::permissions(program, fs::perms(0755));
 }
 
@@ -94,8 +93,8 @@ class Shell : public testing::Test {
   }
 
   std::string Expected(const std::string& args, bool wine) const {
-    return args + "cwd=" + home_.Cwd().string() + "\nprefix=" +
-           (wine ? home_.Prefix().string() : std::string(std::getenv("WINEPREFIX"))) +
+    return args + "cwd=" + home_.Cwd().string() +
+           "\nprefix=" + (wine ? home_.Prefix().string() : std::string(std::getenv("WINEPREFIX"))) +
            "\nstdin=/dev/null\n";
   }
   static std::string WithoutSession(const std::string& record) {
@@ -112,7 +111,10 @@ class Shell : public testing::Test {
 }  // namespace
 
 TEST_F(Shell, ProgramsStartUnderWineWithTheirWindowsPath) {
-  struct Case { AnsiString file; std::string arg; };
+  struct Case {
+    AnsiString file;
+    std::string arg;
+  };
   const Case cases[] = {
       {"C:\\Games\\WoW\\wow.exe", "C:\\Games\\WoW\\wow.exe"},
       {A("C:\\Hry\\Nový klient.EXE"), "C:\\Hry\\Nový klient.EXE"},
@@ -152,10 +154,10 @@ TEST_F(Shell, OtherDocumentsOpenByTheirHostPath) {
   fs::create_directories(home_.DriveC() / "Docs");
   test::WriteFile(home_.DriveC() / "Docs" / "Čti mě.txt", "x");
   ASSERT_TRUE(ShellOpen(A("c:\\docs\\čti mě.TXT")));
-  EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
-            Expected("arg=" + (fs::canonical(home_.DriveC()) / "Docs" / "Čti mě.txt").string() +
-                         "\n",
-                     false));
+  EXPECT_EQ(
+      WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
+      Expected("arg=" + (fs::canonical(home_.DriveC()) / "Docs" / "Čti mě.txt").string() + "\n",
+               false));
 
   fs::remove(home_.Root() / "xdg.txt");
   ASSERT_TRUE(ShellOpen("-notes.txt"));  // relative: absolute, never taken for an option
@@ -167,16 +169,21 @@ TEST_F(Shell, ProgramsGetAUtf8CharacterType) {
   // Wine decodes the UTF-8 path it is given by its locale; under "C" a folder such as
   // C:\\Hry\\Světy WoW is not found. Each case: the launcher's LC_ALL, LC_CTYPE and LANG
   // (null: unset), then what the program gets.
-  struct Case { const char* all; const char* ctype; const char* lang; std::string gotAll, gotCtype; };
+  struct Case {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    std::string gotAll, gotCtype;
+  };
   const char* kMissing = "xx_YY.UTF-8";  // a locale this system lacks
   const Case cases[] = {
       {nullptr, nullptr, nullptr, "unset", "C.UTF-8"},
       {nullptr, nullptr, "C", "unset", "C.UTF-8"},
       {nullptr, "POSIX", "C.UTF-8", "unset", "C.UTF-8"},
       {"C", nullptr, "C.UTF-8", "unset", "C.UTF-8"},
-      {nullptr, nullptr, "C.UTF-8", "unset", "unset"},         // already UTF-8: untouched
-      {"C.UTF-8", "C", nullptr, "C.UTF-8", "C"},               // LC_ALL wins
-      {nullptr, nullptr, kMissing, "C.UTF-8", "C.UTF-8"},      // would fall back to "C"
+      {nullptr, nullptr, "C.UTF-8", "unset", "unset"},     // already UTF-8: untouched
+      {"C.UTF-8", "C", nullptr, "C.UTF-8", "C"},           // LC_ALL wins
+      {nullptr, nullptr, kMissing, "C.UTF-8", "C.UTF-8"},  // would fall back to "C"
       {"C", nullptr, kMissing, "C.UTF-8", "C.UTF-8"},
   };
   for (const Case& c : cases) {
@@ -239,6 +246,6 @@ TEST_F(Shell, FailedStartsAreReported) {
   fs::remove(bin_ / "xdg-open");
   EnvVar path("PATH", bin_.string());
   EXPECT_FALSE(ShellOpen("readme.txt"));
-  EXPECT_EQ(logged(), " error [shell] cannot start xdg-open \"" + (home_.Cwd() / "readme.txt").string() +
-                          "\": No such file or directory");
+  EXPECT_EQ(logged(), " error [shell] cannot start xdg-open \"" +
+                          (home_.Cwd() / "readme.txt").string() + "\": No such file or directory");
 }
