@@ -329,9 +329,9 @@ class Store {
   }
 
   [[noreturn]] void Unreadable(bool locked) const {
-    const std::string reason = "cannot read the registry file " + path_ + ": " + std::strerror(errno);
-    if (locked) throw WriteFailed(reason);
-    throw RegistryError(FromUtf8(reason));
+    const std::string reason = std::strerror(errno);
+    if (locked) throw WriteFailed("cannot read " + path_ + ": " + reason);
+    throw RegistryError(FromUtf8("Cannot read the registry file '" + path_ + "': " + reason));
   }
 
   std::shared_ptr<const Snapshot> Load(bool useCache, bool locked) const {

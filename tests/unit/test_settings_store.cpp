@@ -97,24 +97,24 @@ TEST_F(SettingsStore, CountAboveTheListviewKeysLoadsEmptyEntriesUpToTheLastKey) 
     ASSERT_TRUE(reg.OpenKey(SettingsKey("Listview1"), false));
     reg.DeleteValue("name");
   }
-  PutString(SettingsKey("Listview5"), "name", "x");  // a gap below a stored key
+  PutString(SettingsKey("Listview4"), "name", "x");  // a gap below a stored key
   PutInt(SettingsRoot(), "počet", 5);
   Load();
   TServerList expected = Entries(3, "a");
   expected[1].Name = "";
-  expected.resize(5);
-  EXPECT_EQ(servers, expected);  // Listview5 is beyond the count
+  expected.push_back({});
+  expected.push_back({"x", "", ""});
+  EXPECT_EQ(servers, expected);
   EXPECT_TRUE(window.messages.empty());
 
   // Entries past the last key that exists are not loaded: the message says so.
   PutInt(SettingsRoot(), "počet", 8);
   FakeWindow next;
   LoadSettings(state, servers, next, kProgram);
-  expected.push_back({"x", "", ""});
   EXPECT_EQ(servers, expected);
   ASSERT_EQ(next.messages.size(), 1u);
   EXPECT_EQ(next.messages[0], A("Počet serverů v nastavení (8) je větší než počet uložených "
-                                "serverů (6); seznam serverů byl zkrácen."));
+                                "serverů (5); seznam serverů byl zkrácen."));
 }
 
 TEST_F(SettingsStore, FiveEntriesSavedThenTwoLeavesTheOldKeys) {

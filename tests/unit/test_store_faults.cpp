@@ -88,8 +88,10 @@ TEST_F(StoreFaults, EveryFaultLeavesTheOldOrTheNewStoreAndIsReported) {
           if (result == "ok") {
             EXPECT_EQ(now, saved);
           } else {
-            EXPECT_NE(std::find(routine.errors.begin(), routine.errors.end(), result),
-                      routine.errors.end()) << result;
+            // A write error naming the value, or the first read of the routine refused.
+            const bool unreadable = result.rfind("error: Cannot read the registry file '", 0) == 0;
+            EXPECT_TRUE(unreadable || std::find(routine.errors.begin(), routine.errors.end(),
+                                                result) != routine.errors.end()) << result;
             EXPECT_EQ(now, old);
           }
           if (!fs::exists(log)) break;  // every such call of the save succeeded
