@@ -1,5 +1,5 @@
-// URLDownloadToFile on libcurl: a blocking transfer into a temporary file beside the target,
-// renamed over the target only when the whole resource has arrived.
+// URLDownloadToFile on libcurl: a blocking transfer through the atomic writer, put in the
+// target's place only when the whole resource has arrived.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/download.h"
 #include "platform/download_test_hook.h"
 #include "platform/paths.h"
@@ -28,58 +29,22 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The temporary file: removed unless it was renamed over the target.
-class PartFile {
- public:
-  explicit PartFile(const std::string& target) : path_(target + ".part-XXXXXX") {
-    fd_ = mkostemp(path_.data(), O_CLOEXEC);
-    if (fd_ < 0) path_.clear();
-  }
-  ~PartFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  PartFile(const PartFile&) = delete;
-  PartFile& operator=(const PartFile&) = delete;
-
-  bool Ok() const { return fd_ >= 0; }
-  bool Failed() const { return failed_; }
-
-  bool Write(const char* data, size_t size) {
-    while (size > 0) {
-      ssize_t n = ::write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        return false;
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  // Closes the file and puts it in the target's place.
-  bool Commit(const std::string& target) {
-    fchmod(fd_, 0644);
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return false;
-    if (rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool failed_ = false;
+// The body goes to the atomic writer; a failed write ends the transfer.
+struct Body {
+  AtomicFileWriter* file;
+  bool failed = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  auto* part = static_cast<PartFile*>(user);
-  size_t bytes = size * count;
-  return part->Write(data, bytes) ? bytes : 0;
+  auto* body = static_cast<Body*>(user);
+  const size_t bytes = size * count;
+  try {
+    body->file->Write(data, bytes);
+  } catch (const std::system_error&) {
+    body->failed = true;
+    return 0;
+  }
+  return bytes;
 }
 
 struct EasyHandle {
@@ -89,24 +54,16 @@ struct EasyHandle {
   }
 };
 
-// An existing read-only file is refused, as every file the launcher replaces.
-bool TargetWritable(const std::string& target) {
-  struct stat st{};
-  if (stat(target.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
-}
-
 }  // namespace
 
 void SetDownloadStallTimeoutForTests(int seconds) { stallOverride = seconds > 0 ? seconds : 0; }
 
-bool URLDownloadToFile(const std::string& url, const AnsiString& file) {
-  GlobalInit();
-  const std::string target = HostPath(file);
-  if (!TargetWritable(target)) return false;
+namespace {
 
-  PartFile part(target);
-  if (!part.Ok()) return false;
+bool Transfer(const std::string& url, const AnsiString& file) {
+  // An existing read-only file is refused, as every file the launcher replaces.
+  AtomicFileWriter part(HostPath(file));
+  Body body{&part};
   EasyHandle easy;
   if (!easy.handle) return false;
   CURL* h = easy.handle;
@@ -126,10 +83,22 @@ bool URLDownloadToFile(const std::string& url, const AnsiString& file) {
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall > 0 ? static_cast<long>(stall) : kStallSeconds);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &part);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
 
-  if (curl_easy_perform(h) != CURLE_OK || part.Failed()) return false;
-  return part.Commit(target);
+  if (curl_easy_perform(h) != CURLE_OK || body.failed) return false;
+  part.Commit();
+  return true;
+}
+
+}  // namespace
+
+bool URLDownloadToFile(const std::string& url, const AnsiString& file) {
+  GlobalInit();
+  try {
+    return Transfer(url, file);
+  } catch (const std::system_error&) {
+    return false;  // the local file could not be written
+  }
 }
 
 }  // namespace kv

@@ -69,6 +69,36 @@ std::string AppendComponents(std::string base, std::string_view rest) {
   return base;
 }
 
+// The part of a rooted Windows path after its root with "." and ".." taken out the way
+// Windows and Wine do, by the text alone: ".." above the root stays at the root.
+std::string CollapseDots(std::string_view rest) {
+  std::vector<std::string_view> kept;
+  bool folder = !rest.empty() && IsSeparator(rest.back());
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    std::size_t j = i;
+    while (j < rest.size() && !IsSeparator(rest[j])) ++j;
+    const std::string_view name = rest.substr(i, j - i);
+    if (name == "..") {
+      if (!kept.empty()) kept.pop_back();
+      folder = true;
+    } else if (name == ".") {
+      folder = true;
+    } else if (!name.empty()) {
+      kept.push_back(name);
+      folder = j < rest.size();
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (std::string_view name : kept) {
+    out += '\\';
+    out += name;
+  }
+  if (folder || out.empty()) out += '\\';
+  return out;
+}
+
 std::string Canonical(const std::string& hostPath) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::path(hostPath), ec);
@@ -109,11 +139,9 @@ std::string HostPath(const AnsiString& windowsPath) {
     const std::string root = DriveRoot(letter);
     if (root.empty()) throw IoError(3);
     // "C:name" is taken from the drive's root: the launcher keeps no per-drive folder.
-    std::string host = AppendComponents(root, std::string_view(p).substr(2));
-    if (host.back() != '/' && p.size() == 2) host += '/';
-    return host;
+    return AppendComponents(root, CollapseDots(std::string_view(p).substr(2)));
   }
-  if (!p.empty() && IsSeparator(p[0])) return AppendComponents("/", p);
+  if (!p.empty() && IsSeparator(p[0])) return AppendComponents("/", CollapseDots(p));
   return AppendComponents("", p);
 }
 

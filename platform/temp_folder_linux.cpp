@@ -36,8 +36,10 @@ AnsiString GetTempPathA() {
     return {};
   if ((st.st_mode & 07777) != 0700 && chmod(temp.c_str(), 0700) != 0) return {};
 
+  // With no drive mapping it (a prefix without z:), the host path itself: the callers
+  // append bare names, and host paths pass through the path mapping.
   AnsiString windows = WindowsPath(temp);
-  if (windows.empty()) return {};
+  if (windows.empty()) return FromUtf8(temp) + "/";
   if (windows.back() != '\\') windows += '\\';
   return windows;
 }

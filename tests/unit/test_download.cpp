@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "platform/download_test_hook.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/fsync_spy.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_env.h"
 #include "update/download.h"
@@ -51,6 +52,14 @@ TEST_F(Download, FetchesThroughTheProxyIntoTheTempFolder) {
   server.Put("/client/data.bin", "2.3\r\n");
   ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), temp + "data.bin"));
   EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "data.bin"), "2.3\r\n");
+
+  // A prefix with no z: drive still gets the private folder, never the current directory.
+  fs::remove(home.Prefix() / "dosdevices" / "z:");
+  const AnsiString host = GetTempFolder();
+  EXPECT_EQ(host.back(), '/');
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), host + "fresh.bin"));
+  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "fresh.bin"), "2.3\r\n");
+  EXPECT_TRUE(CwdFiles().empty());
 }
 
 TEST_F(Download, ServerFailuresGiveFalseAndKeepTheOldFile) {
@@ -79,6 +88,23 @@ std::string ClosedLoopbackAddress() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
   return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+TEST_F(Download, ArrivedBytesAreFlushedBeforeTheyTakeThePlace) {
+  auto& spy = test::FsyncSpy::Get();
+  spy.Clear();
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin"));
+  EXPECT_TRUE(spy.WasSynced((home.Cwd() / "data.bin").c_str()));
+  EXPECT_TRUE(spy.WasSynced(home.Cwd().c_str()));
+
+  // Bytes that could not be flushed are a failed download: the former file stays.
+  test::WriteFile(home.Cwd() / "data.bin", "old");
+  spy.FailWith(EIO);
+  const bool fetched = DownloadFile(ProjectUrl("/client/data.bin"), "data.bin");
+  spy.FailWith(0);
+  EXPECT_FALSE(fetched);
+  EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old");
+  EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"});
 }
 
 TEST_F(Download, UnreachableProxyGivesFalse) {
