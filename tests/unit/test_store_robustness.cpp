@@ -262,6 +262,55 @@ TEST(StoreRobustness, KeyThatCannotBeCreatedIsAWriteError) {
   EXPECT_FALSE(fs::exists(AutostartFile()));
 }
 
+// A read-only user.reg is refused like a read-only key and never replaced; one that is a
+// symbolic link is written through the link, which stays.
+TEST(StoreRobustness, ReadOnlyStoreIsRefusedAndALinkedOneWrittenThroughTheLink) {
+  test::TempHome home;
+  SaveServerList({{"a", "b", "c"}});
+  StoreOnClose({0, 0, 9, 9, false}, "C:\\kv");
+  const std::string before = test::ReadFile(home.UserReg());
+  fs::permissions(home.UserReg(), fs::perms::owner_read | fs::perms::group_read |
+                                      fs::perms::others_read);
+  const struct {
+    std::function<void()> save;
+    AnsiString message;
+  } saves[] = {
+      {[] { SaveServerList({{"d", "e", "f"}}); }, "Failed to set data for 'name'"},
+      {[] { StoreOnClose({1, 2, 3, 4, true}, "C:\\kv"); }, A("Failed to set data for 'umístění'")},
+  };
+  for (const auto& save : saves) {
+    try {
+      save.save();
+      ADD_FAILURE() << "no error for " << save.message;
+    } catch (const RegistryError& e) {
+      EXPECT_EQ(e.what(), save.message);
+    }
+    EXPECT_EQ(test::ReadFile(home.UserReg()), before);
+    EXPECT_EQ(fs::status(home.UserReg()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  // Reading and a start that changes nothing still work.
+  LauncherState state;
+  TServerList servers;
+  test::FakeWindow window;
+  LoadSettings(state, servers, window, "C:\\kv");  // the same program path: nothing to write
+  EXPECT_EQ(servers, (TServerList{{"a", "b", "c"}}));
+  EXPECT_TRUE(window.messages.empty());
+
+  // Linked: the store lives elsewhere, as dotfile managers keep it.
+  fs::permissions(home.UserReg(), fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path real = home.Root() / "dotfiles" / "user.reg";
+  fs::create_directories(real.parent_path());
+  fs::rename(home.UserReg(), real);
+  fs::create_symlink(real, home.UserReg());
+  SaveServerList({{"g", "h", "i"}});
+  StoreOnClose({1, 2, 3, 4, true}, "C:\\kv");
+  EXPECT_TRUE(fs::is_symlink(home.UserReg()));
+  EXPECT_NE(test::ReadFile(real).find("\"name\"=\"g\""), std::string::npos);
+  LoadSettings(state, servers, window, "C:\\kv");
+  EXPECT_EQ(servers, (TServerList{{"g", "h", "i"}}));
+}
+
 // "počet" far above the keys the store holds: the list is cut to them, with a message.
 TEST(StoreRobustness, HugeOrDamagedCountIsCutToTheStoredEntries) {
   const struct {
