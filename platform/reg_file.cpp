@@ -102,6 +102,9 @@ struct Lines {
 };
 
 class Parser {
+  // Escapes of control characters, in the order of their codes in Unquote.
+  static constexpr std::string_view kLetters = "abtnvfre";
+
  public:
   explicit Parser(std::string_view text) : lines_(text) {}
 
@@ -143,14 +146,30 @@ class Parser {
 
   // A quoted text from just after its opening character up to the unescaped `end`.
   std::string Unquote(std::string_view line, std::size_t& pos, char end) {
-    // Most texts are plain ASCII without escapes: taken as they are.
-    const std::size_t close = line.find(end, pos);
-    if (close != std::string_view::npos) {
-      const std::string_view plain = line.substr(pos, close - pos);
-      if (std::all_of(plain.begin(), plain.end(),
-                      [](char c) { return c != '\\' && static_cast<unsigned char>(c) < 0x80; })) {
-        pos = close + 1;
-        return std::string(plain);
+    // Most texts are ASCII whose only escapes stand for the character itself ("\\\\" in
+    // every path): taken without the round through UTF-16.
+    {
+      std::string out;
+      std::size_t p = pos;
+      while (p < line.size() && line[p] != end) {
+        const char c = line[p];
+        if (static_cast<unsigned char>(c) >= 0x80) break;
+        if (c != '\\') {
+          out += c;
+          ++p;
+          continue;
+        }
+        if (p + 1 >= line.size()) break;
+        const char e = line[p + 1];
+        if (static_cast<unsigned char>(e) >= 0x80 || kLetters.find(e) != std::string_view::npos ||
+            (e >= '0' && e <= '7') || e == 'x')
+          break;
+        out += e;
+        p += 2;
+      }
+      if (p < line.size() && line[p] == end) {
+        pos = p + 1;
+        return out;
       }
     }
     std::u16string units;
@@ -180,7 +199,6 @@ class Parser {
       }
       if (++pos >= line.size()) Fail(std::string("a text without its closing ") + end);
       const char c = line[pos];
-      static constexpr std::string_view kLetters = "abtnvfre";
       static constexpr unsigned char kCodes[] = {7, 8, 9, 10, 11, 12, 13, 27};
       if (std::size_t k = kLetters.find(c); k != std::string_view::npos) {
         unit(kCodes[k]);
@@ -397,7 +415,19 @@ std::string Escape(std::string_view utf8, std::string_view specials) {
   std::string out;
   char buffer[48];
   std::size_t pos = 0;
+  out.reserve(utf8.size() + 8);
   while (pos < utf8.size()) {
+    // A run of characters that stand for themselves, copied at once.
+    std::size_t end = pos;
+    while (end < utf8.size()) {
+      const unsigned char c = static_cast<unsigned char>(utf8[end]);
+      if (c < 32 || c >= 128 || c == '\\' || specials.find(static_cast<char>(c)) != std::string_view::npos)
+        break;
+      ++end;
+    }
+    out.append(utf8, pos, end - pos);
+    pos = end;
+    if (pos >= utf8.size()) break;
     long cp = DecodeUtf8(utf8, pos);
     if (cp < 0) cp = static_cast<unsigned char>(utf8[pos++]);  // not UTF-8: kept as Latin-1
     if (cp >= 0x10000) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -137,11 +138,25 @@ struct Snapshot {
   }
 };
 
+// Whether a name of the file is `folded` (a folded name of the logic); ASCII names, nearly
+// all of them, compare without conversions.
+bool SameName(std::string_view utf8, const AnsiString& folded) {
+  if (utf8.size() == folded.size() &&
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const char c = utf8[i];
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != folded[i]) return false;
+    }
+    return true;
+  }
+  return Folded(utf8) == folded;
+}
+
 const reg::Value* FindValue(const reg::Key* key, const AnsiString& name) {
   if (!key) return nullptr;
   const AnsiString folded = UpperCase1250(name);
   for (const reg::Value& v : key->values)
-    if (Folded(v.name) == folded) return &v;
+    if (SameName(v.name, folded)) return &v;
   return nullptr;
 }
 
@@ -152,47 +167,59 @@ bool IsAutostartValue(const AnsiString& foldedKey, const AnsiString& name) {
   return foldedKey == runKey && SameText1250(name, "ClientKvR");
 }
 
-// One change of the per-user store, kept so that it can be made again on the file as it
-// is when the batch is stored.
-struct Change {
-  enum class Kind { Key, Set, Delete } kind;
+// An open key of a registry object, shared by the changes made in it.
+struct KeyRef {
   Path path;
   AnsiString folded;
+};
+
+// One change of the per-user store, kept so that it can be made again on the file as it
+// is when the batch is stored. A value set is made again with the value the batch holds
+// for it at that time: its last one, which is what the file is to get.
+struct Change {
+  enum class Kind { Key, Set, Delete } kind;
+  std::shared_ptr<const KeyRef> key;
   AnsiString name;  // Set and Delete
-  reg::Value value;  // Set
 
-  bool Autostart() const { return kind != Kind::Key && IsAutostartValue(folded, name); }
+  bool Autostart() const { return kind != Kind::Key && IsAutostartValue(key->folded, name); }
 
-  // True when the content changed.
-  bool Apply(Snapshot& s, long long now) const {
+  // True when the content changed. `value` is the one to set (Set); none when the batch
+  // no longer holds one (deleted later), so that only the key is made.
+  bool Apply(Snapshot& s, long long now, const reg::Value* value) const {
     if (kind == Kind::Delete) {
-      reg::Key* key = s.Find(folded);
-      if (!key) return false;
+      reg::Key* k = s.Find(key->folded);
+      if (!k) return false;
       const AnsiString foldedName = UpperCase1250(name);
-      for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-        if (Folded(it->name) != foldedName) continue;
-        key->values.erase(it);
-        key->Touch(now);
+      for (auto it = k->values.begin(); it != k->values.end(); ++it) {
+        if (!SameName(it->name, foldedName)) continue;
+        k->values.erase(it);
+        k->Touch(now);
         return true;
       }
       return false;
     }
     bool created;
-    reg::Key& key = s.Ensure(path, folded, now, created);
-    if (kind == Kind::Key) return created;
+    reg::Key& k = s.Ensure(key->path, key->folded, now, created);
+    if (kind == Kind::Key || !value) return created;
     const AnsiString foldedName = UpperCase1250(name);
-    for (reg::Value& old : key.values) {
-      if (Folded(old.name) != foldedName) continue;
-      reg::Value v = value;
-      v.name = old.name;  // the name keeps the case it was created with
-      if (old == v) return created;
-      old = std::move(v);
-      key.Touch(now);
+    for (reg::Value& old : k.values) {
+      if (!SameName(old.name, foldedName)) continue;
+      if (old.type == value->type && old.form == value->form && old.text == value->text &&
+          old.dword == value->dword && old.bytes == value->bytes)
+        return created;
+      std::string keptName = std::move(old.name);  // the case it was created with
+      old = *value;
+      old.name = std::move(keptName);
+      k.Touch(now);
       return true;
     }
-    key.values.push_back(value);
-    key.Touch(now);
+    k.values.push_back(*value);
+    k.Touch(now);
     return true;
+  }
+  // Made again on `s`, the value taken from `made`, the batch's own content.
+  bool Replay(Snapshot& s, long long now, const Snapshot& made) const {
+    return Apply(s, now, kind == Kind::Set ? FindValue(made.Find(key->folded), name) : nullptr);
   }
 };
 
@@ -256,10 +283,35 @@ class Store {
   // The current content; a missing file is an empty registry.
   std::shared_ptr<const Snapshot> Read() const { return Load(/*useCache=*/true, /*locked=*/false); }
 
+  // The current content as a copy of one's own to change, with the bytes it was read from
+  // when known. The parsed copy that nobody else uses is handed over rather than copied.
+  std::pair<std::shared_ptr<Snapshot>, std::optional<std::string>> Take() const {
+    std::shared_ptr<const Snapshot> current = Read();
+    std::optional<std::string> text;
+    {
+      std::lock_guard<std::mutex> lock(CacheMutex());
+      const auto it = Cache().find(path_);
+      if (it != Cache().end() && own_ && it->second.strong == current) {
+        if (current.use_count() == 2) {  // the cache's and ours
+          text = std::move(it->second.text);
+          Cache().erase(it);
+          return {std::const_pointer_cast<Snapshot>(std::move(current)), std::move(text)};
+        }
+        text = it->second.text;
+      }
+    }
+    return {std::make_shared<Snapshot>(*current), std::move(text)};
+  }
+
   // Makes `changes` on the file as it is now, under the lock, and replaces it when its
   // content changed; `autostart` is the last change of the start-up value, done under the
   // same lock. WriteFailed leaves the file (and the entry) as they were.
-  void Commit(const std::vector<Change>& changes, const Change* autostart) const {
+  // `made` is the batch's own copy: the content read from `baseText` with the changes
+  // made on it (`changedBase` says whether they changed it); when the file still holds
+  // those bytes, it is stored as it is.
+  void Commit(const std::vector<Change>& changes, const Change* autostart,
+              const std::optional<std::string>& baseText, std::shared_ptr<Snapshot> made,
+              bool changedBase) const {
     const std::string folder = path_.substr(0, path_.rfind('/'));
     try {
       CreateFolders(folder);
@@ -269,23 +321,30 @@ class Store {
     StoreLock lock(path_);
 
     // Another launcher may have written since our last look: start from the file itself.
-    auto snapshot = std::make_shared<Snapshot>(*Load(/*useCache=*/false, /*locked=*/true));
-    const long long now = std::time(nullptr);
-    bool changed = false;
-    for (const Change& change : changes) changed |= change.Apply(*snapshot, now);
+    std::optional<Raw> raw = ReadRaw(/*locked=*/true);
+    std::shared_ptr<Snapshot> snapshot = std::move(made);
+    bool changed = changedBase;
+    if (!snapshot || !raw || !baseText || raw->text != *baseText) {
+      const std::shared_ptr<Snapshot> made = std::move(snapshot);
+      snapshot = std::make_shared<Snapshot>(raw ? *Interpret(std::move(*raw), true) : *Empty());
+      const long long now = std::time(nullptr);
+      changed = false;
+      for (const Change& change : changes) changed |= change.Replay(*snapshot, now, *made);
+    }
 
     std::optional<std::optional<std::string>> formerEntry;  // set when the entry was changed
-    if (autostart) formerEntry = SetAutostart(*autostart);
+    if (autostart) formerEntry = SetAutostart(*autostart, *snapshot);
     if (!changed) return;
+    std::string text = reg::Write(snapshot->file);
     try {
       RemoveLeftovers(folder);
-      ReplaceFileAtomically(path_, reg::Write(snapshot->file));
+      ReplaceFileAtomically(path_, text);
     } catch (const std::system_error& e) {
       if (formerEntry) RestoreAutostart(*formerEntry);
       throw WriteFailed(e.what());
     }
     struct stat st;
-    if (stat(path_.c_str(), &st) == 0) Remember(Signature::Of(st), std::move(snapshot));
+    if (stat(path_.c_str(), &st) == 0) Remember(Signature::Of(st), std::move(snapshot), std::move(text));
   }
 
  private:
@@ -293,6 +352,7 @@ class Store {
     Signature sig;
     std::shared_ptr<const Snapshot> strong;  // the launcher's own file stays parsed
     std::weak_ptr<const Snapshot> weak;      // a machine file only while someone uses it
+    std::string text;                        // the own file's bytes, to know them again
   };
   static std::mutex& CacheMutex() {
     static std::mutex m;
@@ -302,12 +362,22 @@ class Store {
     static std::map<std::string, Cached> c;
     return c;
   }
-  void Remember(const Signature& sig, std::shared_ptr<const Snapshot> snapshot) const {
+  void Remember(const Signature& sig, std::shared_ptr<const Snapshot> snapshot,
+                std::string text) const {
     std::lock_guard<std::mutex> lock(CacheMutex());
     Cached& c = Cache()[path_];
     c.sig = sig;
     c.weak = snapshot;
     c.strong = own_ ? std::move(snapshot) : nullptr;
+    c.text = own_ ? std::move(text) : std::string();
+  }
+  // The parsed copy of the same bytes, even when the file is not the one read before (a
+  // writer under the lock must not trust identity and times alone).
+  std::shared_ptr<const Snapshot> FromCache(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const auto it = Cache().find(path_);
+    if (it == Cache().end() || !own_ || it->second.text != text) return nullptr;
+    return it->second.weak.lock();
   }
   std::shared_ptr<const Snapshot> FromCache(const Signature& sig) const {
     std::lock_guard<std::mutex> lock(CacheMutex());
@@ -334,44 +404,64 @@ class Store {
     throw RegistryError(FromUtf8("Cannot read the registry file '" + path_ + "': " + reason));
   }
 
-  std::shared_ptr<const Snapshot> Load(bool useCache, bool locked) const {
-    struct stat st;
-    if (useCache && stat(path_.c_str(), &st) == 0)
-      if (auto cached = FromCache(Signature::Of(st))) return cached;
+  // The file's bytes with its signature; none when it is missing.
+  struct Raw {
+    Signature sig;
+    std::string text;
+  };
+  std::optional<Raw> ReadRaw(bool locked) const {
     UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
       if (errno != ENOENT) Unreadable(locked);
-      return Empty();
+      return std::nullopt;
     }
+    struct stat st;
     if (fstat(fd.get(), &st) != 0) Unreadable(locked);
-    const Signature sig = Signature::Of(st);
-    if (useCache)
-      if (auto cached = FromCache(sig)) return cached;
-    if (own_ && IsKnownDamaged(sig)) {
-      if (locked) throw WriteFailed("the damaged registry file " + path_ + " could not be set aside");
-      return Empty();
-    }
-    std::string text;
-    text.reserve(static_cast<std::size_t>(st.st_size));
+    Raw raw{Signature::Of(st), {}};
+    raw.text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     while (true) {
       const ssize_t n = read(fd.get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) Unreadable(locked);
       if (n == 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
+      raw.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return raw;
+  }
+
+  std::shared_ptr<const Snapshot> Load(bool useCache, bool locked) const {
+    struct stat st;
+    if (useCache && stat(path_.c_str(), &st) == 0)
+      if (auto cached = FromCache(Signature::Of(st))) return cached;
+    std::optional<Raw> raw = ReadRaw(locked);
+    if (!raw) return Empty();
+    if (useCache)
+      if (auto cached = FromCache(raw->sig)) return cached;
+    return Interpret(std::move(*raw), locked);
+  }
+
+  // The content of bytes read from the file: parsed, or known from before.
+  std::shared_ptr<const Snapshot> Interpret(Raw raw, bool locked) const {
+    if (own_ && IsKnownDamaged(raw.sig)) {
+      if (locked) throw WriteFailed("the damaged registry file " + path_ + " could not be set aside");
+      return Empty();
+    }
+    if (auto same = FromCache(raw.text)) {
+      Remember(raw.sig, same, std::move(raw.text));
+      return same;
     }
     auto snapshot = std::make_shared<Snapshot>();
     try {
-      snapshot->file = reg::Parse(text);
+      snapshot->file = reg::Parse(raw.text);
     } catch (const reg::ParseError& e) {
       const std::string what = "the registry file " + path_ + " is damaged at line " +
                                std::to_string(e.line()) + " (" + e.what() + ")";
       if (!own_) throw RegistryError(FromUtf8(what + "; it is left as it is."));
-      return SetAside(sig, what, locked);
+      return SetAside(raw.sig, what, locked);
     }
     snapshot->Index();
-    Remember(sig, snapshot);
+    Remember(raw.sig, snapshot, std::move(raw.text));
     return snapshot;
   }
 
@@ -421,15 +511,16 @@ class Store {
   }
 
   // Writes or removes the autostart entry as `change` says; returns its former content.
-  static std::optional<std::string> SetAutostart(const Change& change) {
+  static std::optional<std::string> SetAutostart(const Change& change, const Snapshot& s) {
     std::optional<std::string> former;
     {
       std::ifstream in(AutostartFile(), std::ios::binary);
       if (in) former.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     try {
-      if (change.kind == Change::Kind::Set)
-        WriteAutostart(FromUtf8(change.value.text));
+      const reg::Value* value = FindValue(s.Find(change.key->folded), change.name);
+      if (change.kind == Change::Kind::Set && value)
+        WriteAutostart(FromUtf8(value->text));
       else
         RemoveAutostart();
     } catch (const std::exception& e) {
@@ -472,32 +563,36 @@ Store MachineStore() { return Store(WinePrefix() + "/system.reg", false); }
 
 struct RegistryBatch::State {
   std::vector<Change> changes;
-  std::shared_ptr<const Snapshot> base;  // what the first change was made on
-  std::shared_ptr<Snapshot> working;     // base with the changes, for reads; null before
+  std::optional<std::string> baseText;  // the bytes the first change was made on, when known
+  std::shared_ptr<Snapshot> working;    // their content with the changes; null before
+  bool changed = false;                 // the changes changed it
 
-  void Add(Change change) {
+  void Add(Change change, const reg::Value* value) {
     if (!working) {
-      base = UserStore().Read();
-      working = std::make_shared<Snapshot>(*base);
+      std::tie(working, baseText) = UserStore().Take();
+      changed = false;
     }
-    change.Apply(*working, std::time(nullptr));
+    changed |= change.Apply(*working, std::time(nullptr), value);
     changes.push_back(std::move(change));
   }
+  // An inner batch dropped: the outer one's changes made again on the current content.
   void DropFrom(std::size_t mark) {
     changes.resize(mark);
-    if (changes.empty()) {
-      working.reset();
-      return;
+    const std::shared_ptr<const Snapshot> made = std::move(working);
+    std::vector<Change> kept = std::move(changes);
+    changes.clear();
+    for (Change& c : kept) {
+      const reg::Value* value =
+          c.kind == Change::Kind::Set ? FindValue(made->Find(c.key->folded), c.name) : nullptr;
+      const reg::Value copy = value ? *value : reg::Value();
+      Add(std::move(c), value ? &copy : nullptr);
     }
-    working = std::make_shared<Snapshot>(*base);
-    const long long now = std::time(nullptr);
-    for (const Change& c : changes) c.Apply(*working, now);
   }
   // The name a failed store reports: the first value of the batch, else its first key.
   AnsiString FirstName() const {
     for (const Change& c : changes)
       if (c.kind != Change::Kind::Key) return c.name;
-    return changes.empty() || changes[0].path.empty() ? AnsiString() : changes[0].path.back();
+    return changes.empty() || changes[0].key->path.empty() ? AnsiString() : changes[0].key->path.back();
   }
 };
 
@@ -533,7 +628,8 @@ void RegistryBatch::Commit() {
   for (const Change& c : own_->changes)
     if (c.Autostart()) autostart = &c;
   try {
-    UserStore().Commit(own_->changes, autostart);
+    UserStore().Commit(own_->changes, autostart, own_->baseText, std::move(own_->working),
+                       own_->changed);
   } catch (const AutostartFailed& e) {
     log::Error("store", std::string("the autostart entry could not be changed: ") + e.what());
     SetFailed(autostart->name);
@@ -559,10 +655,17 @@ struct TRegistry::Impl {
 
   Store store() const { return root == RootKey::CurrentUser ? UserStore() : MachineStore(); }
   const Snapshot& Read() {
-    if (root == RootKey::CurrentUser && tBatch && tBatch->working)
+    if (root == RootKey::CurrentUser && tBatch && tBatch->working) {
       held = tBatch->working;
-    else
+    } else {
       held = store().Read();
+      // The per-user copy stays in the cache; holding it too would make a batch copy it.
+      if (root == RootKey::CurrentUser && held.use_count() > 1) {
+        const Snapshot* cached = held.get();
+        held.reset();
+        return *cached;
+      }
+    }
     return *held;
   }
   bool canRead() const { return access & KEY_QUERY_VALUE; }
@@ -571,21 +674,28 @@ struct TRegistry::Impl {
   // A value of the current key, valid while `held` is.
   const reg::Value* Find(const AnsiString& name) { return FindValue(Read().Find(folded), name); }
 
+  std::shared_ptr<const KeyRef> ref;  // the current key as changes name it
+
+  const std::shared_ptr<const KeyRef>& Ref() {
+    if (!ref) ref = std::make_shared<const KeyRef>(KeyRef{current, folded});
+    return ref;
+  }
+
   // Makes a change in the thread's batch, or in one of its own stored at once.
-  static void Make(Change change) {
+  static void Make(Change change, const reg::Value* value = nullptr) {
     if (tBatch) {
-      tBatch->Add(std::move(change));
+      tBatch->Add(std::move(change), value);
       return;
     }
     RegistryBatch batch;
-    tBatch->Add(std::move(change));
+    tBatch->Add(std::move(change), value);
     batch.Commit();
   }
 
   void Write(const AnsiString& name, reg::Value value) {
     if (!canWrite()) SetFailed(name);
     value.name = ToUtf8(name);
-    Make({Change::Kind::Set, current, folded, name, std::move(value)});
+    Make({Change::Kind::Set, Ref(), name}, &value);
   }
 };
 
@@ -603,6 +713,7 @@ void TRegistry::SetRootKey(RootKey root) {
 void TRegistry::CloseKey() {
   impl_->current.clear();
   impl_->folded.clear();
+  impl_->ref.reset();
 }
 
 bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
@@ -620,10 +731,11 @@ bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
   const AnsiString folded = FoldedPath(wanted);
   if (!snapshot.Exists(folded)) {
     if (!canCreate || d.root != RootKey::CurrentUser) return false;
-    Impl::Make({Change::Kind::Key, wanted, folded, {}, {}});
+    Impl::Make({Change::Kind::Key, std::make_shared<const KeyRef>(KeyRef{wanted, folded}), {}});
   }
   d.current = std::move(wanted);
   d.folded = folded;
+  d.ref.reset();
   return true;
 }
 
@@ -684,7 +796,7 @@ bool TRegistry::DeleteValue(const AnsiString& name) {
   if (!d.canWrite()) return false;
   const bool existed = FindValue(d.Read().Find(d.folded), name) != nullptr;
   if (existed || IsAutostartValue(d.folded, name))
-    Impl::Make({Change::Kind::Delete, d.current, d.folded, name, {}});
+    Impl::Make({Change::Kind::Delete, d.Ref(), name});
   return existed;
 }
 
