@@ -421,7 +421,8 @@ std::string Escape(std::string_view utf8, std::string_view specials) {
     std::size_t end = pos;
     while (end < utf8.size()) {
       const unsigned char c = static_cast<unsigned char>(utf8[end]);
-      if (c < 32 || c >= 128 || c == '\\' || specials.find(static_cast<char>(c)) != std::string_view::npos)
+      if (c < 32 || c >= 128 || c == '\\' ||
+          specials.find(static_cast<char>(c)) != std::string_view::npos)
         break;
       ++end;
     }

@@ -7,10 +7,10 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -141,8 +141,9 @@ struct Snapshot {
 // Whether a name of the file is `folded` (a folded name of the logic); ASCII names, nearly
 // all of them, compare without conversions.
 bool SameName(std::string_view utf8, const AnsiString& folded) {
-  if (utf8.size() == folded.size() &&
-      std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (utf8.size() == folded.size() && std::all_of(utf8.begin(), utf8.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
     for (std::size_t i = 0; i < utf8.size(); ++i) {
       const char c = utf8[i];
       if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != folded[i]) return false;
@@ -254,7 +255,8 @@ class StoreLock {
  public:
   explicit StoreLock(const std::string& path)
       : fd_(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_.get() < 0) throw WriteFailed("cannot open the lock of " + path + ": " + std::strerror(errno));
+    if (fd_.get() < 0)
+      throw WriteFailed("cannot open the lock of " + path + ": " + std::strerror(errno));
     while (flock(fd_.get(), LOCK_EX) != 0)
       if (errno != EINTR) throw WriteFailed("cannot lock " + path + ": " + std::strerror(errno));
   }
@@ -344,7 +346,8 @@ class Store {
       throw WriteFailed(e.what());
     }
     struct stat st;
-    if (stat(path_.c_str(), &st) == 0) Remember(Signature::Of(st), std::move(snapshot), std::move(text));
+    if (stat(path_.c_str(), &st) == 0)
+      Remember(Signature::Of(st), std::move(snapshot), std::move(text));
   }
 
  private:
@@ -444,7 +447,8 @@ class Store {
   // The content of bytes read from the file: parsed, or known from before.
   std::shared_ptr<const Snapshot> Interpret(Raw raw, bool locked) const {
     if (own_ && IsKnownDamaged(raw.sig)) {
-      if (locked) throw WriteFailed("the damaged registry file " + path_ + " could not be set aside");
+      if (locked)
+        throw WriteFailed("the damaged registry file " + path_ + " could not be set aside");
       return Empty();
     }
     if (auto same = FromCache(raw.text)) {
@@ -592,7 +596,8 @@ struct RegistryBatch::State {
   AnsiString FirstName() const {
     for (const Change& c : changes)
       if (c.kind != Change::Kind::Key) return c.name;
-    return changes.empty() || changes[0].key->path.empty() ? AnsiString() : changes[0].key->path.back();
+    return changes.empty() || changes[0].key->path.empty() ? AnsiString()
+                                                           : changes[0].key->path.back();
   }
 };
 

@@ -29,7 +29,8 @@ class DriverProcess {
   DriverProcess(const std::vector<std::string>& args,
                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const char* driver = std::getenv("KV_STORE_DRIVER");
-    if (!driver) throw std::runtime_error("KV_STORE_DRIVER is not set; run the tests through ctest");
+    if (!driver)
+      throw std::runtime_error("KV_STORE_DRIVER is not set; run the tests through ctest");
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_ = fork();

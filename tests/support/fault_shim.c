@@ -51,14 +51,17 @@ static int Inject(const char* kind, int affected) {
   }
   const char* log = getenv("KV_FAULT_LOG");
   if (log) {
-    int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+    int (*real_open)(const char*, int, ...) =
+        (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
     const int fd = real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd >= 0) {
       char line[64];
       const int len = snprintf(line, sizeof line, "%s\n", kind);
       ssize_t (*real_write)(int, const void*, size_t) =
-          (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
-      if (real_write(fd, line, (size_t)len) < 0) { /* the log is best effort */ }
+          (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+      if (real_write(fd, line, (size_t)len) < 0) {
+        /* the log is best effort */
+      }
       close(fd);
     }
   }
@@ -68,8 +71,8 @@ static int Inject(const char* kind, int affected) {
 }
 
 /* The next definition of `name`, the one this library stands in front of. */
-#define REAL(name)                          \
-  static __typeof__(&name) real_##name;     \
+#define REAL(name)                      \
+  static __typeof__(&name) real_##name; \
   if (!real_##name) real_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name)
 
 /* Entry points of fortified builds; glibc declares them only to itself. */

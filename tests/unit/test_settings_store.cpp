@@ -337,7 +337,7 @@ TEST_F(SettingsStore, FailingSaveStoresNothingAndNamesItsFirstValue) {
   const std::string before = test::ReadFile(home.UserReg());
 
   SettingsDialogValues second = Stored();
-  second.Edit1 = "C:\\b\\";                 // shorter: would fit
+  second.Edit1 = "C:\\b\\";                // shorter: would fit
   second.Edit5 = std::string(400, 's');    // does not fit
   second.RadioButton1 = true;
   second.CheckBox1 = false;

@@ -59,7 +59,8 @@ TEST_F(StoreFaults, EveryFaultLeavesTheOldOrTheNewStoreAndIsReported) {
     std::vector<std::string> errors;  // the first value of the routine, or the mirrored one
   } routines[] = {
       {{"settings", "new", "8"},
-       {A("error: Failed to set data for 'umístění'"), "error: Failed to set data for 'ClientKvR'"}},
+       {A("error: Failed to set data for 'umístění'"),
+        "error: Failed to set data for 'ClientKvR'"}},
       {{"close", "new", "8"}, {"error: Failed to set data for 'name'"}},
   };
   const State old = Now();
@@ -91,7 +92,8 @@ TEST_F(StoreFaults, EveryFaultLeavesTheOldOrTheNewStoreAndIsReported) {
             // A write error naming the value, or the first read of the routine refused.
             const bool unreadable = result.rfind("error: Cannot read the registry file '", 0) == 0;
             EXPECT_TRUE(unreadable || std::find(routine.errors.begin(), routine.errors.end(),
-                                                result) != routine.errors.end()) << result;
+                                                result) != routine.errors.end())
+                << result;
             EXPECT_EQ(now, old);
           }
           if (!fs::exists(log)) break;  // every such call of the save succeeded

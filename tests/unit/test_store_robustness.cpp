@@ -168,7 +168,8 @@ TEST(StoreRobustness, DamagedFileIsSetAsideOnceAndTheStoreStartsEmpty) {
     const char* what;
     std::string bytes;
   } damages[] = {
-      {"garbage line", "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=dword:zz\n\"w\"=\"ok\"\n"},
+      {"garbage line",
+       "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=dword:zz\n\"w\"=\"ok\"\n"},
       {"empty file", ""},
       {"raw cp1250", "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=\"\xe8\xed\"\n"},
       {"cut last line", "WINE REGISTRY Version 2\n\n[Software\\\\Kv] 1700000000\n\"w\"=\"o"},
@@ -185,7 +186,8 @@ TEST(StoreRobustness, DamagedFileIsSetAsideOnceAndTheStoreStartsEmpty) {
     ASSERT_EQ(window.messages.size(), 1u);
     std::vector<fs::path> aside;
     for (const auto& e : fs::directory_iterator(home.UserReg().parent_path()))
-      if (e.path().filename().string().rfind("user.reg.damaged-", 0) == 0) aside.push_back(e.path());
+      if (e.path().filename().string().rfind("user.reg.damaged-", 0) == 0)
+        aside.push_back(e.path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::ReadFile(aside[0]), damage.bytes);
     EXPECT_NE(window.messages[0].find(FromUtf8(aside[0].string())), std::string::npos)
@@ -246,8 +248,14 @@ TEST(StoreRobustness, KeyThatCannotBeCreatedIsAWriteError) {
     AnsiString message;
   } cases[] = {
       {[] { TRegistry().OpenKey("\\Software\\New", true); }, "Failed to set data for 'New'"},
-      {[] { SaveServerList({{"a", "b", "c"}, {"d", "e", "f"}}); }, "Failed to set data for 'name'"},
-      {[] { StoreOnClose({1, 2, 3, 4, false}, "C:\\kv"); }, A("Failed to set data for 'umístění'")},
+      {[] {
+         SaveServerList({{"a", "b", "c"}, {"d", "e", "f"}});
+       },
+       "Failed to set data for 'name'"},
+      {[] {
+         StoreOnClose({1, 2, 3, 4, false}, "C:\\kv");
+       },
+       A("Failed to set data for 'umístění'")},
       {[] { SaveDialog({}, true, "C:\\kv"); }, A("Failed to set data for 'umístění'")},
   };
   for (const auto& c : cases) {
@@ -269,14 +277,20 @@ TEST(StoreRobustness, ReadOnlyStoreIsRefusedAndALinkedOneWrittenThroughTheLink) 
   SaveServerList({{"a", "b", "c"}});
   StoreOnClose({0, 0, 9, 9, false}, "C:\\kv");
   const std::string before = test::ReadFile(home.UserReg());
-  fs::permissions(home.UserReg(), fs::perms::owner_read | fs::perms::group_read |
-                                      fs::perms::others_read);
+  fs::permissions(home.UserReg(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const struct {
     std::function<void()> save;
     AnsiString message;
   } saves[] = {
-      {[] { SaveServerList({{"d", "e", "f"}}); }, "Failed to set data for 'name'"},
-      {[] { StoreOnClose({1, 2, 3, 4, true}, "C:\\kv"); }, A("Failed to set data for 'umístění'")},
+      {[] {
+         SaveServerList({{"d", "e", "f"}});
+       },
+       "Failed to set data for 'name'"},
+      {[] {
+         StoreOnClose({1, 2, 3, 4, true}, "C:\\kv");
+       },
+       A("Failed to set data for 'umístění'")},
   };
   for (const auto& save : saves) {
     try {
