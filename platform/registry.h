@@ -85,7 +85,10 @@ class RegistryBatch {
 
  private:
   std::unique_ptr<State> own_;  // the outermost batch of the thread
-  std::size_t mark_ = 0;        // an inner batch's first change
+  // An inner batch: the outer one's changes and content when it began.
+  std::size_t mark_ = 0;
+  std::shared_ptr<void> saved_;
+  bool savedChanged_ = false;
   bool committed_ = false;
 };
 

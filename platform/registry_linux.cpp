@@ -219,8 +219,9 @@ struct Change {
     return true;
   }
   // Made again on `s`, the value taken from `made`, the batch's own content.
-  bool Replay(Snapshot& s, long long now, const Snapshot& made) const {
-    return Apply(s, now, kind == Kind::Set ? FindValue(made.Find(key->folded), name) : nullptr);
+  bool Replay(Snapshot& s, long long now, const Snapshot* made) const {
+    const bool set = kind == Kind::Set && made;
+    return Apply(s, now, set ? FindValue(made->Find(key->folded), name) : nullptr);
   }
 };
 
@@ -331,7 +332,7 @@ class Store {
       snapshot = std::make_shared<Snapshot>(raw ? *Interpret(std::move(*raw), true) : *Empty());
       const long long now = std::time(nullptr);
       changed = false;
-      for (const Change& change : changes) changed |= change.Replay(*snapshot, now, *made);
+      for (const Change& change : changes) changed |= change.Replay(*snapshot, now, made.get());
     }
 
     std::optional<std::optional<std::string>> formerEntry;  // set when the entry was changed
@@ -579,19 +580,6 @@ struct RegistryBatch::State {
     changed |= change.Apply(*working, std::time(nullptr), value);
     changes.push_back(std::move(change));
   }
-  // An inner batch dropped: the outer one's changes made again on the current content.
-  void DropFrom(std::size_t mark) {
-    changes.resize(mark);
-    const std::shared_ptr<const Snapshot> made = std::move(working);
-    std::vector<Change> kept = std::move(changes);
-    changes.clear();
-    for (Change& c : kept) {
-      const reg::Value* value =
-          c.kind == Change::Kind::Set ? FindValue(made->Find(c.key->folded), c.name) : nullptr;
-      const reg::Value copy = value ? *value : reg::Value();
-      Add(std::move(c), value ? &copy : nullptr);
-    }
-  }
   // The name a failed store reports: the first value of the batch, else its first key.
   AnsiString FirstName() const {
     for (const Change& c : changes)
@@ -607,7 +595,10 @@ thread_local RegistryBatch::State* tBatch = nullptr;  // the thread's outermost 
 
 RegistryBatch::RegistryBatch() {
   if (tBatch) {
+    // What the outer batch holds now, for dropping this one's changes.
     mark_ = tBatch->changes.size();
+    if (tBatch->working) saved_ = std::make_shared<Snapshot>(*tBatch->working);
+    savedChanged_ = tBatch->changed;
     return;
   }
   own_ = std::make_unique<State>();
@@ -619,7 +610,10 @@ RegistryBatch::~RegistryBatch() {
     if (tBatch == own_.get()) tBatch = nullptr;  // uncommitted changes go with it
     return;
   }
-  if (!committed_ && tBatch) tBatch->DropFrom(mark_);
+  if (committed_ || !tBatch) return;
+  tBatch->changes.resize(mark_);
+  tBatch->working = std::static_pointer_cast<Snapshot>(saved_);
+  tBatch->changed = savedChanged_;
 }
 
 void RegistryBatch::Commit() {

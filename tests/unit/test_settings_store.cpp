@@ -381,6 +381,25 @@ TEST_F(SettingsStore, BatchStoresAtCommitOrNotAtAll) {
   }  // not committed: dropped
   EXPECT_EQ(GetInt(SettingsRoot(), "počet"), 2);
   EXPECT_EQ(GetInt(SettingsKey("Form"), "Top"), std::nullopt);
+
+  // An inner batch that ends without Commit takes back only its own changes.
+  {
+    RegistryBatch outer;
+    PutInt(SettingsKey("Form"), "Top", 1);
+    try {
+      RegistryBatch inner;
+      PutInt(SettingsKey("Form"), "Top", 2);
+      PutInt(SettingsKey("Form"), "Left", 3);
+      throw std::runtime_error("a step failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(GetInt(SettingsKey("Form"), "Top"), 1);
+    PutInt(SettingsKey("Form"), "Width", 4);
+    outer.Commit();
+  }
+  EXPECT_EQ(GetInt(SettingsKey("Form"), "Top"), 1);
+  EXPECT_EQ(GetInt(SettingsKey("Form"), "Left"), std::nullopt);
+  EXPECT_EQ(GetInt(SettingsKey("Form"), "Width"), 4);
 }
 
 }  // namespace
