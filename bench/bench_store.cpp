@@ -1,6 +1,8 @@
 // The store's saves with 1,000 servers against one plain write + fsync + rename of the same
 // bytes, each a ratio measured in this one run: the Settings save ("Uložit") unchanged and
 // after deleting the first server, and the close-time save (list, program path, placement).
+// A second ratio is against the same plain write with the folder's fsync, which the store's
+// replacement also does.
 // Run: build/bench/bench_store   (the store lives in a fresh folder under $TMPDIR)
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,13 +65,18 @@ void CloseSave(const kv::TServerList& servers, int run) {
   batch.Commit();
 }
 
-// One plain replacement of a file by `bytes`.
-void PlainWrite(const std::string& path, const std::string& bytes) {
+// One plain replacement of a file by `bytes`; `syncFolder` adds the fsync of the folder that
+// makes the rename itself durable, as every replacement of the launcher does.
+void PlainWrite(const std::string& path, const std::string& bytes, bool syncFolder = false) {
   const std::string temp = path + ".plain";
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
       fsync(fd) != 0 || close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0)
     throw std::runtime_error("plain write failed");
+  if (!syncFolder) return;
+  const int folder = open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 || fsync(folder) != 0 || close(folder) != 0)
+    throw std::runtime_error("folder sync failed");
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -84,25 +91,31 @@ std::string ReadAll(const fs::path& path) {
 struct Times {
   double ms;
   double plainMs;
+  double syncedMs;  // plain with the folder's fsync
 };
 
-// Medians of `timed` (each run after `prepare`, not timed) and of `plain`, run in turns so
-// that both meet the same disk.
+double Median(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+// Medians of `timed` (each run after `prepare`, not timed) and of the plain writes, run in
+// turns so that all meet the same disk.
 Times Medians(const std::function<void(int)>& prepare, const std::function<void(int)>& timed,
-              const std::function<void()>& plain) {
-  std::vector<double> ms, plainMs;
+              const std::function<void(bool)>& plain) {
+  std::vector<double> ms, plainMs, syncedMs;
+  const auto time = [](std::vector<double>& into, const std::function<void()>& f) {
+    const auto start = Clock::now();
+    f();
+    into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  };
   for (int run = 0; run < kRuns; ++run) {
     prepare(run);
-    auto start = Clock::now();
-    timed(run);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    start = Clock::now();
-    plain();
-    plainMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    time(ms, [&] { timed(run); });
+    time(plainMs, [&] { plain(false); });
+    time(syncedMs, [&] { plain(true); });
   }
-  std::sort(ms.begin(), ms.end());
-  std::sort(plainMs.begin(), plainMs.end());
-  return {ms[ms.size() / 2], plainMs[plainMs.size() / 2]};
+  return {Median(ms), Median(plainMs), Median(syncedMs)};
 }
 
 }  // namespace
@@ -129,8 +142,7 @@ int main() {
   };
   struct Row {
     const char* name;
-    double ms;
-    double plainMs;
+    Times t;
     std::size_t bytes;
   };
   std::vector<Row> rows;
@@ -138,19 +150,20 @@ int main() {
     restore(full);
     timed(0);
     const std::string after = ReadAll(store);
-    const Times t = Medians([&](int) { restore(full); }, timed,
-                            [&] { PlainWrite((root / "plain.reg").string(), after); });
-    rows.push_back({name, t.ms, t.plainMs, after.size()});
+    const Times t = Medians(
+        [&](int) { restore(full); }, timed,
+        [&](bool syncFolder) { PlainWrite((root / "plain.reg").string(), after, syncFolder); });
+    rows.push_back({name, t, after.size()});
   };
   measure("Ulozit, nothing changed", [&](int) { SettingsSave(servers); });
   measure("Ulozit after deleting the first server", [&](int) { SettingsSave(shifted); });
   measure("close-time save (list, path, placement)", [&](int run) { CloseSave(servers, run + 1); });
 
-  std::printf("%-42s %10s %12s %8s %9s\n", "save (1,000 servers)", "store ms", "plain ms", "ratio",
-              "bytes");
+  std::printf("%-40s %8s %8s %7s %10s %7s %8s\n", "save (1,000 servers)", "store ms", "plain ms",
+              "ratio", "+folder ms", "ratio", "bytes");
   for (const Row& r : rows)
-    std::printf("%-42s %10.2f %12.2f %7.2fx %9zu\n", r.name, r.ms, r.plainMs, r.ms / r.plainMs,
-                r.bytes);
+    std::printf("%-40s %8.2f %8.2f %6.2fx %10.2f %6.2fx %8zu\n", r.name, r.t.ms, r.t.plainMs,
+                r.t.ms / r.t.plainMs, r.t.syncedMs, r.t.ms / r.t.syncedMs, r.bytes);
   fs::remove_all(root);
   return 0;
 }

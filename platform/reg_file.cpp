@@ -4,6 +4,10 @@
 #include <cstdio>
 
 namespace kv::reg {
+
+// Escape() appended to `out`.
+void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials);
+
 namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
@@ -327,10 +331,13 @@ class Parser {
 
 void WriteValue(std::string& out, const Value& v) {
   const std::size_t lineStart = out.size();
-  if (v.name.empty())
+  if (v.name.empty()) {
     out += '@';
-  else
-    out += '"' + Escape(v.name, "\"") + '"';
+  } else {
+    out += '"';
+    EscapeTo(out, v.name, "\"");
+    out += '"';
+  }
   out += '=';
   char buffer[32];
   switch (v.form) {
@@ -339,7 +346,9 @@ void WriteValue(std::string& out, const Value& v) {
         std::snprintf(buffer, sizeof buffer, "str(%x):", v.type);
         out += buffer;
       }
-      out += '"' + Escape(v.text, "\"") + '"';
+      out += '"';
+      EscapeTo(out, v.text, "\"");
+      out += '"';
       break;
     case Value::Form::Dword:
       std::snprintf(buffer, sizeof buffer, "dword:%08x", v.dword);
@@ -393,6 +402,7 @@ Value Value::Dword(std::string name, std::uint32_t value) {
 }
 
 void Key::Touch(long long seconds) {
+  if (stamp == seconds && !time.empty()) return;  // a key changed again in the same second
   stamp = seconds;
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%llx",
@@ -408,22 +418,25 @@ std::string File::Arch() const {
 
 File Parse(std::string_view text) { return Parser(text).Run(); }
 
-std::string Escape(std::string_view utf8, std::string_view specials) {
-  static constexpr char kEscapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n',
-                                        'v', 'f', 'r', 0, 0, 0, 0, 0, 0, 0, 0,
-                                        0,   0, 0, 0, 0, 'e', 0, 0, 0, 0};
-  std::string out;
+// One of the few characters a text escapes besides the backslash; cheaper than find().
+static bool IsSpecial(char c, std::string_view specials) {
+  for (char s : specials)
+    if (c == s) return true;
+  return false;
+}
+
+void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials) {
+  static constexpr char kEscapes[32] = {0,   0,   0,   0, 0, 0,   0, 'a', 'b', 't', 'n',
+                                        'v', 'f', 'r', 0, 0, 0,   0, 0,   0,   0,   0,
+                                        0,   0,   0,   0, 0, 'e', 0, 0,   0,   0};
   char buffer[48];
   std::size_t pos = 0;
-  out.reserve(utf8.size() + 8);
   while (pos < utf8.size()) {
     // A run of characters that stand for themselves, copied at once.
     std::size_t end = pos;
     while (end < utf8.size()) {
       const unsigned char c = static_cast<unsigned char>(utf8[end]);
-      if (c < 32 || c >= 128 || c == '\\' ||
-          specials.find(static_cast<char>(c)) != std::string_view::npos)
-        break;
+      if (c < 32 || c >= 128 || c == '\\' || IsSpecial(static_cast<char>(c), specials)) break;
       ++end;
     }
     out.append(utf8, pos, end - pos);
@@ -452,19 +465,46 @@ std::string Escape(std::string_view utf8, std::string_view specials) {
       out += c;
     }
   }
+}
+
+std::string Escape(std::string_view utf8, std::string_view specials) {
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  EscapeTo(out, utf8, specials);
   return out;
 }
 
 std::string Write(const File& file) {
-  std::string out(kHeader);
+  // Grown once: a large store is written on every save.
+  std::size_t estimate = 256;
+  for (const Key& key : file.keys) {
+    estimate += key.path.size() + 64;
+    for (const Value& v : key.values)
+      estimate += v.name.size() + v.text.size() + v.bytes.size() * 3 + 24;
+  }
+  std::string out;
+  out.reserve(estimate + estimate / 8);
+  out += kHeader;
   out += '\n';
   for (const std::string& line : file.preamble) out += line + '\n';
   for (const Key& key : file.keys) {
-    out += "\n[" + Escape(key.path, "[]") + ']';
-    if (key.stamp) out += ' ' + std::to_string(*key.stamp);
+    out += "\n[";
+    EscapeTo(out, key.path, "[]");
+    out += ']';
+    if (key.stamp) {
+      out += ' ';
+      out += std::to_string(*key.stamp);
+    }
     out += '\n';
-    if (!key.time.empty()) out += "#time=" + key.time + '\n';
-    for (const std::string& line : key.extra) out += line + '\n';
+    if (!key.time.empty()) {
+      out += "#time=";
+      out += key.time;
+      out += '\n';
+    }
+    for (const std::string& line : key.extra) {
+      out += line;
+      out += '\n';
+    }
     for (const Value& v : key.values) WriteValue(out, v);
   }
   return out;

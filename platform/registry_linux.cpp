@@ -83,9 +83,9 @@ AnsiString FoldedPath(const Path& path) {
   AnsiString out;
   for (const AnsiString& part : path) {
     if (!out.empty()) out += '\\';
-    out += UpperCase1250(part);
+    out += part;
   }
-  return out;
+  return UpperCase1250(out);
 }
 
 // A parsed store with its keys indexed by folded path.
@@ -648,8 +648,8 @@ AnsiString TakeStoreNotice() {
 struct TRegistry::Impl {
   std::uint32_t access;
   RootKey root = RootKey::CurrentUser;
-  Path current;  // the root itself when no key is open
-  AnsiString folded;
+  // The current key (the root itself when none is open), shared with the changes made in it.
+  std::shared_ptr<const KeyRef> key = std::make_shared<const KeyRef>();
   std::shared_ptr<const Snapshot> held;  // keeps what was read alive for this object
 
   Store store() const { return root == RootKey::CurrentUser ? UserStore() : MachineStore(); }
@@ -671,13 +671,8 @@ struct TRegistry::Impl {
   bool canWrite() const { return root == RootKey::CurrentUser && (access & KEY_SET_VALUE); }
 
   // A value of the current key, valid while `held` is.
-  const reg::Value* Find(const AnsiString& name) { return FindValue(Read().Find(folded), name); }
-
-  std::shared_ptr<const KeyRef> ref;  // the current key as changes name it
-
-  const std::shared_ptr<const KeyRef>& Ref() {
-    if (!ref) ref = std::make_shared<const KeyRef>(KeyRef{current, folded});
-    return ref;
+  const reg::Value* Find(const AnsiString& name) {
+    return FindValue(Read().Find(key->folded), name);
   }
 
   // Makes a change in the thread's batch, or in one of its own stored at once.
@@ -694,7 +689,7 @@ struct TRegistry::Impl {
   void Write(const AnsiString& name, reg::Value value) {
     if (!canWrite()) SetFailed(name);
     value.name = ToUtf8(name);
-    Make({Change::Kind::Set, Ref(), name}, &value);
+    Make({Change::Kind::Set, key, name}, &value);
   }
 };
 
@@ -709,15 +704,11 @@ void TRegistry::SetRootKey(RootKey root) {
   impl_->root = root;
 }
 
-void TRegistry::CloseKey() {
-  impl_->current.clear();
-  impl_->folded.clear();
-  impl_->ref.reset();
-}
+void TRegistry::CloseKey() { impl_->key = std::make_shared<const KeyRef>(); }
 
 bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
   Impl& d = *impl_;
-  Path wanted = path.empty() || path[0] != '\\' ? d.current : Path();
+  Path wanted = path.empty() || path[0] != '\\' ? d.key->path : Path();
   for (AnsiString& part : SplitPath(path)) wanted.push_back(std::move(part));
 
   const Snapshot& snapshot = d.Read();
@@ -727,14 +718,12 @@ bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
       (wanted.size() < 2 || !SameText1250(wanted[1], "Wow6432Node")))
     wanted.insert(wanted.begin() + 1, "Wow6432Node");
 
-  const AnsiString folded = FoldedPath(wanted);
-  if (!snapshot.Exists(folded)) {
-    if (!canCreate || d.root != RootKey::CurrentUser) return false;
-    Impl::Make({Change::Kind::Key, std::make_shared<const KeyRef>(KeyRef{wanted, folded}), {}});
-  }
-  d.current = std::move(wanted);
-  d.folded = folded;
-  d.ref.reset();
+  AnsiString folded = FoldedPath(wanted);
+  const bool exists = snapshot.Exists(folded);
+  if (!exists && (!canCreate || d.root != RootKey::CurrentUser)) return false;
+  auto key = std::make_shared<const KeyRef>(KeyRef{std::move(wanted), std::move(folded)});
+  if (!exists) Impl::Make({Change::Kind::Key, key, {}});
+  d.key = std::move(key);
   return true;
 }
 
@@ -793,9 +782,9 @@ void TRegistry::WriteBool(const AnsiString& name, bool value) { WriteInteger(nam
 bool TRegistry::DeleteValue(const AnsiString& name) {
   Impl& d = *impl_;
   if (!d.canWrite()) return false;
-  const bool existed = FindValue(d.Read().Find(d.folded), name) != nullptr;
-  if (existed || IsAutostartValue(d.folded, name))
-    Impl::Make({Change::Kind::Delete, d.Ref(), name});
+  const bool existed = FindValue(d.Read().Find(d.key->folded), name) != nullptr;
+  if (existed || IsAutostartValue(d.key->folded, name))
+    Impl::Make({Change::Kind::Delete, d.key, name});
   return existed;
 }
 
@@ -807,16 +796,17 @@ std::vector<AnsiString> TRegistry::GetKeyNames() {
   std::unordered_set<AnsiString> seen;
   for (const reg::Key& key : s.file.keys) {
     const Path parts = SplitPath(key.path);
-    if (parts.size() <= d.current.size()) continue;
+    const Path& current = d.key->path;
+    if (parts.size() <= current.size()) continue;
     AnsiString folded;
-    for (std::size_t i = 0; i < d.current.size(); ++i) {
+    for (std::size_t i = 0; i < current.size(); ++i) {
       const std::optional<AnsiString> f = Folded(parts[i]);
       if (!f) break;
       folded += (i ? "\\" : "") + *f;
     }
-    if (folded != d.folded) continue;
-    const std::optional<AnsiString> child = Folded(parts[d.current.size()]);
-    if (child && seen.insert(*child).second) names.push_back(FromUtf8(parts[d.current.size()]));
+    if (folded != d.key->folded) continue;
+    const std::optional<AnsiString> child = Folded(parts[current.size()]);
+    if (child && seen.insert(*child).second) names.push_back(FromUtf8(parts[current.size()]));
   }
   return names;
 }
