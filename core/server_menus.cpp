@@ -31,24 +31,24 @@ std::vector<MenuItemSpec> BuildMenu(std::initializer_list<FixedItem> fixed,
 std::vector<MenuItemSpec> BuildTrayMenu(const TServerList& servers) {
   return BuildMenu(
       {
-          {"Konec", 6, MenuCommand::Konec1Click},
-          {"Zobrazit", 5, MenuCommand::Obnovit1Click},
-          {"Shovat", 9, MenuCommand::S1Click},
-          {"Nastavení", 3, MenuCommand::Nastaven1Click},
-          {"O Programu", 4, MenuCommand::OProgramu1Click},
+          {"Konec", 6, MenuCommand::Quit},
+          {"Zobrazit", 5, MenuCommand::RestoreWindow},
+          {"Shovat", 9, MenuCommand::HideWindow},
+          {"Nastavení", 3, MenuCommand::OpenSettings},
+          {"O Programu", 4, MenuCommand::OpenAbout},
           {"-", -1, MenuCommand::None},
-          {"Připojit na KvR", 2, MenuCommand::Pipojit1Click},
+          {"Připojit na KvR", 2, MenuCommand::ConnectKelvarra},
       },
-      servers, MenuCommand::TrayServerClick);
+      servers, MenuCommand::ConnectTrayServer);
 }
 
 std::vector<MenuItemSpec> BuildServersMenu(const TServerList& servers) {
   return BuildMenu(
       {
-          {"Připojit na KvR!", 2, MenuCommand::Pipojit1Click},
+          {"Připojit na KvR!", 2, MenuCommand::ConnectKelvarra},
           {"-", -1, MenuCommand::None},
       },
-      servers, MenuCommand::ServerMenuClick);
+      servers, MenuCommand::ConnectMenuServer);
 }
 
 }  // namespace kv

@@ -9,14 +9,14 @@ namespace kv {
 
 enum class MenuCommand {
   None,  // separator
-  Konec1Click,
-  Obnovit1Click,
-  S1Click,
-  Nastaven1Click,
-  OProgramu1Click,
-  Pipojit1Click,
-  TrayServerClick,
-  ServerMenuClick,
+  Quit,
+  RestoreWindow,
+  HideWindow,
+  OpenSettings,
+  OpenAbout,
+  ConnectKelvarra,
+  ConnectTrayServer,
+  ConnectMenuServer,
 };
 
 struct MenuItemSpec {

@@ -21,14 +21,14 @@ bool RefusedWhileCopying(MainWindowPort& window) {
 
 }  // namespace
 
-void Pipojit1Click(const LauncherState& state, MainWindowPort& window) {
+void ConnectToKelvarra(const LauncherState& state, MainWindowPort& window) {
   if (RefusedWhileCopying(window)) return;
   WriteRealmlistFiles(state.GameFolder, ProjectHost);
   ShellOpen(JoinPath(state.GameFolder, "wow.exe"));  // its result does not matter
   if (state.CloseAfterLaunch) window.CloseMain();
 }
 
-void NastavitnaKvR1Click(const LauncherState& state, MainWindowPort& window) {
+void SetRealmlistToKelvarra(const LauncherState& state, MainWindowPort& window) {
   if (RefusedWhileCopying(window)) return;
   if (!FileExists(JoinPath(state.GameFolder, "realmlist.wtf"))) {
     window.SetStatus(A("Soubor realmlist.wtf nebyl nalezen"));

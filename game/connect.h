@@ -7,9 +7,9 @@ namespace kv {
 
 // "Připojit na KvR!": Kelvarra's realmlist into GameFolder, start wow.exe there, and close the
 // launcher when CloseAfterLaunch is set.
-void Pipojit1Click(const LauncherState& state, MainWindowPort& window);
+void ConnectToKelvarra(const LauncherState& state, MainWindowPort& window);
 // "Nastavit realm na KvR": rewrite only when realmlist.wtf exists; reports on the status line.
-void NastavitnaKvR1Click(const LauncherState& state, MainWindowPort& window);
+void SetRealmlistToKelvarra(const LauncherState& state, MainWindowPort& window);
 // A server of the list (both menus): its realmlist beside its File, then start File.
 void ConnectServer(const TServerEntry& entry);
 

@@ -81,8 +81,7 @@ void CopyFileWithProgress(const AnsiString& source, const AnsiString& destinatio
   out.Commit();
 }
 
-void ZjistitzdajerealmlistnastavennaKvR1Click(const LauncherState& state,
-                                              MainWindowPort& window) {
+void CheckRealmlist(const LauncherState& state, MainWindowPort& window) {
   if (RealmlistCopyRunning()) {
     window.SetStatus(RealmlistBusyText());
     return;

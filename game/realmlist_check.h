@@ -9,7 +9,8 @@ namespace kv {
 
 inline constexpr const char* RealmlistTemplate = "realmlist\\realmlist-Kelvarra.wtf";
 
-void ZjistitzdajerealmlistnastavennaKvR1Click(const LauncherState& state, MainWindowPort& window);
+// Tells which realm the game points at; offers to restore the Kelvarra template.
+void CheckRealmlist(const LauncherState& state, MainWindowPort& window);
 
 // Block copy (4097-byte blocks) driving the progress bar and processing messages after each
 // block. IoError on failure.

@@ -288,13 +288,13 @@ void TMain::BuildTrayMenu() {
     connect(action, &QAction::triggered, this, [this, action, command] {
       Run([this, action, command] {
         switch (command) {
-          case MenuCommand::Konec1Click: Konec1Click(); break;
-          case MenuCommand::Obnovit1Click: Obnovit1Click(); break;
-          case MenuCommand::S1Click: S1Click(); break;
-          case MenuCommand::Nastaven1Click: Nastaven1Click(); break;
-          case MenuCommand::OProgramu1Click: OProgramu1Click(); break;
-          case MenuCommand::Pipojit1Click: Pipojit1Click(); break;
-          case MenuCommand::TrayServerClick: TrayServerClick(action); break;
+          case MenuCommand::Quit: Konec1Click(); break;
+          case MenuCommand::RestoreWindow: Obnovit1Click(); break;
+          case MenuCommand::HideWindow: S1Click(); break;
+          case MenuCommand::OpenSettings: Nastaven1Click(); break;
+          case MenuCommand::OpenAbout: OProgramu1Click(); break;
+          case MenuCommand::ConnectKelvarra: Pipojit1Click(); break;
+          case MenuCommand::ConnectTrayServer: TrayServerClick(action); break;
           default: break;
         }
       });
@@ -306,8 +306,8 @@ void TMain::BuildServersMenu() {
   Fill(Servery1, kv::BuildServersMenu(Servers), [this](QAction* action, MenuCommand command) {
     connect(action, &QAction::triggered, this, [this, action, command] {
       Run([this, action, command] {
-        if (command == MenuCommand::Pipojit1Click) Pipojit1Click();
-        if (command == MenuCommand::ServerMenuClick) ServerMenuClick(action);
+        if (command == MenuCommand::ConnectKelvarra) Pipojit1Click();
+        if (command == MenuCommand::ConnectMenuServer) ServerMenuClick(action);
       });
     });
   });
@@ -315,15 +315,15 @@ void TMain::BuildServersMenu() {
 
 // ---- commands --------------------------------------------------------------------------
 
-void TMain::Pipojit1Click() { kv::Pipojit1Click(State, *this); }
-void TMain::NastavitnaKvR1Click() { kv::NastavitnaKvR1Click(State, *this); }
+void TMain::Pipojit1Click() { kv::ConnectToKelvarra(State, *this); }
+void TMain::NastavitnaKvR1Click() { kv::SetRealmlistToKelvarra(State, *this); }
 void TMain::ZjistitzdajerealmlistnastavennaKvR1Click() {
-  kv::ZjistitzdajerealmlistnastavennaKvR1Click(State, *this);
+  kv::CheckRealmlist(State, *this);
 }
 void TMain::ZkoprovatFriendsListFriendsListlua1Click() {
-  kv::ZkoprovatFriendsListFriendsListlua1Click(State, *this);
+  kv::CheckPackUpdate(State, *this);
 }
-void TMain::Aktualizace1Click() { kv::Aktualizace1Click(State, *this); }
+void TMain::Aktualizace1Click() { kv::CheckClientUpdateOnRequest(State, *this); }
 
 void TMain::ServerMenuClick(QAction* sender) { ConnectServer(Servers.at(sender->property("Tag").toInt())); }
 void TMain::TrayServerClick(QAction* sender) { ConnectServer(Servers.at(sender->property("Tag").toInt())); }

@@ -16,7 +16,7 @@ constexpr const char* kInstallerName = "aktualizace.exe";
 
 }  // namespace
 
-void Aktualizace1Click(LauncherState& /*state*/, MainWindowPort& window) {
+void CheckClientUpdateOnRequest(LauncherState& /*state*/, MainWindowPort& window) {
   AnsiString published;
   if (!FetchVersionFile(kVersionUrlPath, kVersionTempName, published)) {
     window.SetStatus(A("Chyba při zjišťování nové verze"));
@@ -53,7 +53,7 @@ void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
     // The pack check below writes over the status line at once: say it where it stays.
     if (outcome == InstallerOutcome::Refused) window.ShowMessage(SignatureRefusalText());
   }
-  ZkoprovatFriendsListFriendsListlua1Click(state, window);
+  CheckPackUpdate(state, window);
 }
 
 }  // namespace kv

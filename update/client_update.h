@@ -5,7 +5,7 @@
 namespace kv {
 
 // "Aktualizace": the manual client check.
-void Aktualizace1Click(LauncherState& state, MainWindowPort& window);
+void CheckClientUpdateOnRequest(LauncherState& state, MainWindowPort& window);
 // The automatic check of every activation; ends with the pack check.
 void CheckClientUpdate(LauncherState& state, MainWindowPort& window);
 

@@ -7,7 +7,7 @@
 
 namespace kv {
 
-void ZkoprovatFriendsListFriendsListlua1Click(LauncherState& state, MainWindowPort& window) {
+void CheckPackUpdate(LauncherState& state, MainWindowPort& window) {
   // The versions carry over between checks: a file with no line keeps the former value.
   if (!FetchVersionFile("/client/aktualizacePack.txt", "aktualizacePack.txt",
                         state.PackRemoteVersion)) {

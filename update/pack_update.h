@@ -5,7 +5,7 @@
 namespace kv {
 
 // "Zkonrolovat Patch": the add-on pack check.
-void ZkoprovatFriendsListFriendsListlua1Click(LauncherState& state, MainWindowPort& window);
+void CheckPackUpdate(LauncherState& state, MainWindowPort& window);
 void OfferPackUpdate(LauncherState& state, MainWindowPort& window);
 
 }  // namespace kv

@@ -55,7 +55,7 @@ TEST_F(ClientUpdate, PublishedVersionsInBothChecks) {
     Publish(c.published);
 
     test::FakeWindow manual;
-    Aktualizace1Click(state, manual);
+    CheckClientUpdateOnRequest(state, manual);
     EXPECT_EQ(manual.messages, c.manualMessages) << label;
     EXPECT_EQ(manual.statuses, c.manualStatuses) << label;
     EXPECT_EQ(manual.questions, c.asks ? std::vector<AnsiString>{A("Chcete aktualizovat clienta? vaše verze 2.2 verze ke stáhnutí 2.3")}
@@ -80,7 +80,7 @@ TEST_F(ClientUpdate, PublishedVersionsInBothChecks) {
 TEST_F(ClientUpdate, ManualYesStartsTheVerifiedInstallerAndCloses) {
   PublishInstaller("/client/aktualizace.exe", "2.3");
   window.answers = {true};
-  Aktualizace1Click(state, window);
+  CheckClientUpdateOnRequest(state, window);
 
   const auto starts = wine.WaitForStarts(1);
   ASSERT_EQ(starts.size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
     server.Fail("/client/aktualizace.exe", mode);
     test::FakeWindow manual;
     manual.answers = {true};
-    Aktualizace1Click(state, manual);
+    CheckClientUpdateOnRequest(state, manual);
     EXPECT_EQ(manual.statuses, std::vector<AnsiString>{kDownloadError}) << mode;
     EXPECT_EQ(manual.progress.back(), "0/20/15") << mode;
     EXPECT_FALSE(manual.closeRequested) << mode;
@@ -146,11 +146,11 @@ TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
 TEST_F(ClientUpdate, OversizedVersionFileIsAFailedCheck) {
   // A version file is a few bytes; one over 1 MiB is no version file.
   server.Put("/client/aktualizace.txt", std::string((1 << 20) - 5, ' ') + "\r\n2.3");
-  Aktualizace1Click(state, window);
+  CheckClientUpdateOnRequest(state, window);
   EXPECT_EQ(window.questions.size(), 1u);
   server.Put("/client/aktualizace.txt", std::string(1 << 20, ' ') + "\r\n2.3");
   test::FakeWindow oversized;
-  Aktualizace1Click(state, oversized);
+  CheckClientUpdateOnRequest(state, oversized);
   EXPECT_EQ(oversized.statuses, std::vector<AnsiString>{kVersionError});
   EXPECT_TRUE(oversized.questions.empty());
   EXPECT_TRUE(fs::is_empty(TempDir()));
@@ -181,7 +181,7 @@ TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
     test::TrustKey(c.trustKey ? goodKey.PublicLine() : "");
     test::FakeWindow w;
     w.answers = {true};
-    Aktualizace1Click(state, w);
+    CheckClientUpdateOnRequest(state, w);
     if (!c.logged) {
       EXPECT_EQ(wine.WaitForStarts(++started).size(), started) << c.name;
       EXPECT_EQ(w.closeCount, 1) << c.name;

@@ -23,7 +23,7 @@ class PackUpdate : public test::UpdateTest {
   test::FakeWindow Check(std::deque<bool> answers = {}) {
     test::FakeWindow w;
     w.answers = std::move(answers);
-    ZkoprovatFriendsListFriendsListlua1Click(state, w);
+    CheckPackUpdate(state, w);
     return w;
   }
 };

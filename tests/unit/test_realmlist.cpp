@@ -156,7 +156,7 @@ TEST_F(Launch, BuiltInServerRewritesBothFilesAndStartsTheGame) {
     LauncherState state;
     state.GameFolder = hostPath ? Game().string() : c.folder;
     const std::string wowExe = hostPath ? (Game() / "wow.exe").string() : c.wowExe;
-    Pipojit1Click(state, window_);
+    ConnectToKelvarra(state, window_);
 
     ExpectRealmlist(folder, Kelvarra);
     EXPECT_EQ(WaitForStart(wowExe), std::vector<std::string>{Start(wowExe)});
@@ -170,7 +170,7 @@ TEST_F(Launch, CloseAfterLaunchClosesAfterTheStartEvenWithoutTheGame) {
   LauncherState state;
   state.GameFolder = "C:\\Games\\WoW\\";
   state.CloseAfterLaunch = true;
-  Pipojit1Click(state, window_);
+  ConnectToKelvarra(state, window_);
   ExpectRealmlist(Game(), Kelvarra);
   EXPECT_EQ(window_.closeCount, 1);
   WaitForStart("C:\\Games\\WoW\\wow.exe");
@@ -204,12 +204,12 @@ TEST_F(Launch, SetRealmOnlyWhenTheRealmlistExists) {
   state.GameFolder = "C:\\Games\\WoW\\";
   fs::create_directories(Game());
 
-  NastavitnaKvR1Click(state, window_);
+  SetRealmlistToKelvarra(state, window_);
   EXPECT_EQ(window_.Status(), A("Soubor realmlist.wtf nebyl nalezen"));
   EXPECT_TRUE(fs::is_empty(Game()));
 
   test::WriteFile(Game() / "realmlist.wtf", "set realmlist old\n");
-  NastavitnaKvR1Click(state, window_);
+  SetRealmlistToKelvarra(state, window_);
   EXPECT_EQ(window_.Status(), A("Realmlist byl přepsán na server Kelvarra."));
   ExpectRealmlist(Game(), Kelvarra);  // WoW473519.wtf created
   ExpectNothingStarted();
@@ -223,7 +223,7 @@ TEST_F(Launch, ReadOnlySecondFileStopsBeforeTheGame) {
   state.GameFolder = "C:\\Games\\WoW";
   state.CloseAfterLaunch = true;
   try {
-    Pipojit1Click(state, window_);
+    ConnectToKelvarra(state, window_);
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.ErrorCode(), 5);
@@ -238,7 +238,7 @@ TEST_F(Launch, ReadOnlySecondFileStopsBeforeTheGame) {
 TEST_F(Launch, MissingFolderIsAnErrorAndCreatesNothing) {
   LauncherState state;
   state.GameFolder = "C:\\Nowhere\\";
-  EXPECT_THROW(Pipojit1Click(state, window_), IoError);
+  EXPECT_THROW(ConnectToKelvarra(state, window_), IoError);
   EXPECT_THROW(ConnectServer({"x", "y", "C:\\Nowhere\\wow.exe"}), IoError);
   EXPECT_FALSE(fs::exists(home_.DriveC() / "Nowhere"));
   ExpectNothingStarted();

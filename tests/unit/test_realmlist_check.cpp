@@ -29,7 +29,7 @@ class RealmlistCheck : public ::testing::Test {
                     test::ReadFile(test::SourceDir() / "dist" / "realmlist" /
                                    "realmlist-Kelvarra.wtf"));
   }
-  void Check() { ZjistitzdajerealmlistnastavennaKvR1Click(state_, window_); }
+  void Check() { CheckRealmlist(state_, window_); }
   void ExpectRealmlist(const std::string& content) {
     EXPECT_EQ(test::ReadFile(Game() / "realmlist.wtf"), content);
     EXPECT_EQ(test::ReadFile(Game() / "WoW473519.wtf"), content);
@@ -220,10 +220,10 @@ TEST_F(RealmlistCheck, CommandsDuringTheCopyAreRefused) {
     Check();
     seen.push_back(window_.Status() == busy ? "check refused" : "check ran");
     window_.SetStatus("");
-    Pipojit1Click(state_, window_);
+    ConnectToKelvarra(state_, window_);
     seen.push_back(window_.Status() == busy ? "connect refused" : "connect ran");
     window_.SetStatus("");
-    NastavitnaKvR1Click(state_, window_);
+    SetRealmlistToKelvarra(state_, window_);
     seen.push_back(window_.Status() == busy ? "set refused" : "set ran");
     try {
       ConnectServer({"n", "evil", "C:\\Games\\WoW\\wow.exe"});

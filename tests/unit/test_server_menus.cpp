@@ -24,18 +24,18 @@ std::string Item(const char* caption, int image, MenuCommand command, int tag = 
 }
 
 std::vector<std::string> TrayTail() {
-  return {Item("Připojit na KvR", 2, MenuCommand::Pipojit1Click),
+  return {Item("Připojit na KvR", 2, MenuCommand::ConnectKelvarra),
           Item("-", -1, MenuCommand::None),
-          Item("O Programu", 4, MenuCommand::OProgramu1Click),
-          Item("Nastavení", 3, MenuCommand::Nastaven1Click),
-          Item("Shovat", 9, MenuCommand::S1Click),
-          Item("Zobrazit", 5, MenuCommand::Obnovit1Click),
-          Item("Konec", 6, MenuCommand::Konec1Click)};
+          Item("O Programu", 4, MenuCommand::OpenAbout),
+          Item("Nastavení", 3, MenuCommand::OpenSettings),
+          Item("Shovat", 9, MenuCommand::HideWindow),
+          Item("Zobrazit", 5, MenuCommand::RestoreWindow),
+          Item("Konec", 6, MenuCommand::Quit)};
 }
 
 std::vector<std::string> ServersTail() {
   return {Item("-", -1, MenuCommand::None),
-          Item("Připojit na KvR!", 2, MenuCommand::Pipojit1Click)};
+          Item("Připojit na KvR!", 2, MenuCommand::ConnectKelvarra)};
 }
 
 TServerEntry Entry(const char* name) { return {A(name), "host", "C:\\wow.exe"}; }
@@ -48,8 +48,8 @@ struct Case {
 };
 
 TEST(ServerMenus, ServerItemsFromLastToFirstAboveTheFixedItems) {
-  const auto T = MenuCommand::TrayServerClick;
-  const auto S = MenuCommand::ServerMenuClick;
+  const auto T = MenuCommand::ConnectTrayServer;
+  const auto S = MenuCommand::ConnectMenuServer;
   const std::vector<Case> cases = {
       {"empty list", {}, {}, {}},
       {"A B C",
@@ -87,8 +87,8 @@ TEST(ServerMenus, EveryServerTagNamesItsEntry) {
   for (const auto& menu : {BuildTrayMenu(servers), BuildServersMenu(servers)}) {
     int seen = 0;
     for (const MenuItemSpec& item : menu) {
-      if (item.Command != MenuCommand::TrayServerClick &&
-          item.Command != MenuCommand::ServerMenuClick)
+      if (item.Command != MenuCommand::ConnectTrayServer &&
+          item.Command != MenuCommand::ConnectMenuServer)
         continue;
       ASSERT_GE(item.Tag, 0);
       ASSERT_LT(item.Tag, 50);
