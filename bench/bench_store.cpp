@@ -42,10 +42,10 @@ kv::TServerList Servers() {
 
 kv::SettingsDialogValues Dialog() {
   kv::SettingsDialogValues v;
-  v.Edit1 = "C:\\Games\\World of Warcraft\\";
-  v.Edit5 = "C:\\Games\\Kelvarra\\skins\\zlato.skn";
-  v.CheckBox3 = true;
-  v.CheckBox1 = false;  // the autostart entry would need a Wine prefix to map the path
+  v.gameFolder = "C:\\Games\\World of Warcraft\\";
+  v.skinFile = "C:\\Games\\Kelvarra\\skins\\zlato.skn";
+  v.showSkins = true;
+  v.startWithWindows = false;  // the autostart entry would need a Wine prefix to map the path
   return v;
 }
 

@@ -33,14 +33,14 @@ struct DialogFlag {
 
 // The option keys the dialog shows, in the order it reads them.
 constexpr DialogFlag kDialogFlags[] = {
-    {"RadioButton1", &SettingsDialogValues::RadioButton1},
-    {"RadioButton2", &SettingsDialogValues::RadioButton2},
-    {"RadioButton3", &SettingsDialogValues::RadioButton3},
-    {"CheckBox1", &SettingsDialogValues::CheckBox1},
-    {"CheckBox4", &SettingsDialogValues::CheckBox4},
-    {"CheckBox5", &SettingsDialogValues::CheckBox5},
-    {"CheckBox6", &SettingsDialogValues::CheckBox6},
-    {"CheckBox7", &SettingsDialogValues::CheckBox7},
+    {"RadioButton1", &SettingsDialogValues::showNewsAtStart},
+    {"RadioButton2", &SettingsDialogValues::showOnlineAtStart},
+    {"RadioButton3", &SettingsDialogValues::showNothingAtStart},
+    {"CheckBox1", &SettingsDialogValues::startWithWindows},
+    {"CheckBox4", &SettingsDialogValues::closeAfterLaunch},
+    {"CheckBox5", &SettingsDialogValues::checkForUpdates},
+    {"CheckBox6", &SettingsDialogValues::startMinimized},
+    {"CheckBox7", &SettingsDialogValues::minimizeToTray},
 };
 
 // The dialog's game folder (from the installer record before the first save, the stored
@@ -49,11 +49,11 @@ void LoadDialogCommon(TRegistry& reg, SettingsDialogValues& values, bool setting
                       std::size_t flagCount) {
   if (!settingsSaved) {
     reg.SetRootKey(RootKey::LocalMachine);
-    if (reg.OpenKey(InstallerKey, false)) values.Edit1 = reg.ReadString("InstallPath");
+    if (reg.OpenKey(InstallerKey, false)) values.gameFolder = reg.ReadString("InstallPath");
   }
   reg.SetRootKey(RootKey::CurrentUser);
   if (settingsSaved && reg.OpenKey(SettingsKey("wow"), false))
-    values.Edit1 = reg.ReadString(Umisteni());
+    values.gameFolder = reg.ReadString(Umisteni());
   for (std::size_t i = 0; i < flagCount; ++i)
     ReadFlag(reg, kDialogFlags[i].key, values.*kDialogFlags[i].control);
 }
@@ -208,39 +208,39 @@ void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved) {
   TRegistry reg(KEY_READ);
   LoadDialogCommon(reg, values, settingsSaved, std::size(kDialogFlags) - 2);  // not 6 and 7
   if (reg.OpenKey(SettingsKey("skiny"), false) && reg.ValueExists("boolean"))
-    values.CheckBox3 = reg.ReadBool("Boolean");
-  if (reg.OpenKey(SettingsKey("skiny"), false)) values.Edit5 = reg.ReadString("Edit5");
+    values.showSkins = reg.ReadBool("Boolean");
+  if (reg.OpenKey(SettingsKey("skiny"), false)) values.skinFile = reg.ReadString("Edit5");
 }
 
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath) {
   RegistryBatch batch;
   TRegistry reg(KEY_WRITE);
-  if (reg.OpenKey(SettingsKey("wow"), true)) reg.WriteString(Umisteni(), values.Edit1);
+  if (reg.OpenKey(SettingsKey("wow"), true)) reg.WriteString(Umisteni(), values.gameFolder);
   if (reg.OpenKey(SettingsKey("skiny"), true)) {
-    if (values.CheckBox3)
-      reg.WriteString("skiny", values.Edit5);
+    if (values.showSkins)
+      reg.WriteString("skiny", values.skinFile);
     else
       reg.DeleteValue("skiny");
   }
-  if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteString("Edit5", values.Edit5);
-  if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteBool("Boolean", values.CheckBox3);
+  if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteString("Edit5", values.skinFile);
+  if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteBool("Boolean", values.showSkins);
 
   const struct {
     const char* key;
     bool value;
   } options[] = {
-      {"RadioButton1", values.RadioButton1}, {"RadioButton2", values.RadioButton2},
-      {"RadioButton3", values.RadioButton3}, {"CheckBox1", values.CheckBox1},
-      {"CheckBox2", settingsDialogShown},    {"CheckBox4", values.CheckBox4},
-      {"CheckBox5", values.CheckBox5},       {"CheckBox6", values.CheckBox6},
-      {"CheckBox7", values.CheckBox7},
+      {"RadioButton1", values.showNewsAtStart}, {"RadioButton2", values.showOnlineAtStart},
+      {"RadioButton3", values.showNothingAtStart}, {"CheckBox1", values.startWithWindows},
+      {"CheckBox2", settingsDialogShown},    {"CheckBox4", values.closeAfterLaunch},
+      {"CheckBox5", values.checkForUpdates},       {"CheckBox6", values.startMinimized},
+      {"CheckBox7", values.minimizeToTray},
   };
   for (const auto& option : options)
     if (reg.OpenKey(SettingsKey(option.key), true)) reg.WriteBool("Boolean", option.value);
 
   if (reg.OpenKey(RunKey, true)) {
-    if (values.CheckBox1)
+    if (values.startWithWindows)
       reg.WriteString("ClientKvR", RunCommand(programPath));
     else
       reg.DeleteValue("ClientKvR");

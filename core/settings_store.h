@@ -26,29 +26,31 @@ void SaveServerList(const TServerList& servers);
 // The close handler's store: the program path, then the placement.
 void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPath);
 
-// The Settings dialog's controls as the store sees them.
+// The Settings dialog's values as the store sees them. The dialog's controls keep their own
+// names (Edit1, CheckBox4, ...); ui/Unit3.cpp maps them to these fields.
 struct SettingsDialogValues {
-  AnsiString Edit1;  // game folder
-  AnsiString Edit5;  // skin file field
-  bool CheckBox1 = true;   // start with the desktop
-  bool CheckBox3 = false;  // skins on
-  bool CheckBox4 = false;
-  bool CheckBox5 = true;
-  bool CheckBox6 = false;
-  bool CheckBox7 = true;
-  bool RadioButton1 = true;
-  bool RadioButton2 = false;
-  bool RadioButton3 = false;
+  AnsiString gameFolder;
+  AnsiString skinFile;
+  bool startWithWindows = true;  // start at login
+  bool showSkins = false;
+  bool closeAfterLaunch = false;
+  bool checkForUpdates = true;
+  bool startMinimized = false;
+  bool minimizeToTray = true;
+  bool showNewsAtStart = true;
+  bool showOnlineAtStart = false;
+  bool showNothingAtStart = false;
 };
 
-// Loading at the dialog's creation: Edit1 (installer record or stored folder by
-// `settingsSaved`), then the radio buttons and CheckBox1, 4, 5, 6, 7.
+// Loading at the dialog's creation: the game folder (installer record or stored folder by
+// `settingsSaved`), then the start page choice, startWithWindows, closeAfterLaunch,
+// checkForUpdates, startMinimized, minimizeToTray.
 void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved);
-// Loading at each activation: as creation without CheckBox6/7, then CheckBox3 (only when
-// the value exists) and Edit5. The caller sets SettingsDialogShown before, compares the skin
+// Loading at each activation: as creation without startMinimized and minimizeToTray, then
+// showSkins (only when the value exists) and skinFile. The caller sets SettingsDialogShown before, compares the skin
 // fields to run their change handlers, and runs the skin box's click handler after.
 void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved);
-// The save's store writes in order (game folder, skin, options, CheckBox2, autostart).
+// The save's store writes in order (game folder, skin, options with "the dialog was shown", autostart).
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath);
 

@@ -179,19 +179,25 @@ void TForm3::BuildServersTab() {
 
 // ---- the controls and the store ----------------------------------------------------------
 
+// Which control shows which of the dialog's values; the skin's two controls run handlers
+// when activation changes them and are set there.
+std::array<TForm3::FlagControl, 8> TForm3::FlagControls() const {
+  return {{{RadioButton1, &SettingsDialogValues::showNewsAtStart},
+           {RadioButton2, &SettingsDialogValues::showOnlineAtStart},
+           {RadioButton3, &SettingsDialogValues::showNothingAtStart},
+           {CheckBox1, &SettingsDialogValues::startWithWindows},
+           {CheckBox4, &SettingsDialogValues::closeAfterLaunch},
+           {CheckBox5, &SettingsDialogValues::checkForUpdates},
+           {CheckBox6, &SettingsDialogValues::startMinimized},
+           {CheckBox7, &SettingsDialogValues::minimizeToTray}}};
+}
+
 SettingsDialogValues TForm3::ControlValues() const {
   SettingsDialogValues v;
-  v.Edit1 = FromQ(Edit1->text());
-  v.Edit5 = FromQ(Edit5->text());
-  v.CheckBox1 = CheckBox1->isChecked();
-  v.CheckBox3 = CheckBox3->isChecked();
-  v.CheckBox4 = CheckBox4->isChecked();
-  v.CheckBox5 = CheckBox5->isChecked();
-  v.CheckBox6 = CheckBox6->isChecked();
-  v.CheckBox7 = CheckBox7->isChecked();
-  v.RadioButton1 = RadioButton1->isChecked();
-  v.RadioButton2 = RadioButton2->isChecked();
-  v.RadioButton3 = RadioButton3->isChecked();
+  v.gameFolder = FromQ(Edit1->text());
+  v.skinFile = FromQ(Edit5->text());
+  v.showSkins = CheckBox3->isChecked();
+  for (const FlagControl& flag : FlagControls()) v.*flag.value = flag.control->isChecked();
   return v;
 }
 
@@ -207,21 +213,16 @@ void TForm3::SetRadio(QRadioButton* button, bool checked) {
   for (QRadioButton* b : group) b->setAutoExclusive(true);
 }
 
-void TForm3::ApplyCreateValues(const SettingsDialogValues& v) {
-  ApplyActivateValues(v);
-  CheckBox6->setChecked(v.CheckBox6);
-  CheckBox7->setChecked(v.CheckBox7);
-}
-
-// Everything activation reads but the skin fields.
-void TForm3::ApplyActivateValues(const SettingsDialogValues& v) {
-  Edit1->setText(Q(v.Edit1));
-  SetRadio(RadioButton1, v.RadioButton1);
-  SetRadio(RadioButton2, v.RadioButton2);
-  SetRadio(RadioButton3, v.RadioButton3);
-  CheckBox1->setChecked(v.CheckBox1);
-  CheckBox4->setChecked(v.CheckBox4);
-  CheckBox5->setChecked(v.CheckBox5);
+// Everything but the skin fields. Values the load left alone are the controls' own, so
+// setting them again changes nothing.
+void TForm3::ApplyValues(const SettingsDialogValues& v) {
+  Edit1->setText(Q(v.gameFolder));
+  for (const FlagControl& flag : FlagControls()) {
+    if (auto* radio = qobject_cast<QRadioButton*>(flag.control))
+      SetRadio(radio, v.*flag.value);
+    else
+      flag.control->setChecked(v.*flag.value);
+  }
 }
 
 void TForm3::SetEditText(QLineEdit* edit, const QString& text, void (TForm3::*change)()) {
@@ -258,10 +259,10 @@ void TForm3::FormCreate() {
     try {
       LoadDialogAtCreate(values, Main->State.SettingsSaved);
     } catch (...) {
-      ApplyCreateValues(values);
+      ApplyValues(values);
       throw;
     }
-    ApplyCreateValues(values);
+    ApplyValues(values);
   });
 }
 
@@ -279,12 +280,12 @@ void TForm3::FormActivate() {
   // The skin fields take what was read before a failing read; their change handlers run
   // when their value changes, the final click handler only after a complete read.
   auto apply = [this, &values] {
-    ApplyActivateValues(values);
-    if (CheckBox3->isChecked() != values.CheckBox3) {
-      CheckBox3->setChecked(values.CheckBox3);
+    ApplyValues(values);
+    if (CheckBox3->isChecked() != values.showSkins) {
+      CheckBox3->setChecked(values.showSkins);
       CheckBox3Click();
     }
-    SetEditText(Edit5, Q(values.Edit5), &TForm3::Edit5Change);
+    SetEditText(Edit5, Q(values.skinFile), &TForm3::Edit5Change);
   };
   try {
     LoadDialogAtActivate(values, Main->State.SettingsSaved);
@@ -336,14 +337,14 @@ void TForm3::Button1Click() {
   // The controls are read once: memory and the store get the same values.
   const SettingsDialogValues values = ControlValues();
   LauncherState& state = Main->State;
-  state.GameFolder = values.Edit1;
-  state.CloseAfterLaunch = values.CheckBox4;
-  state.CheckForUpdates = values.CheckBox5;
-  state.StartMinimized = values.CheckBox6;
-  state.MinimizeToTray = values.CheckBox7;
-  state.ShowNewsAtStart = values.RadioButton1;
-  state.ShowOnlineAtStart = values.RadioButton2;
-  Main->CoolTrayIcon1->MinimizeToTray = values.CheckBox7;
+  state.GameFolder = values.gameFolder;
+  state.CloseAfterLaunch = values.closeAfterLaunch;
+  state.CheckForUpdates = values.checkForUpdates;
+  state.StartMinimized = values.startMinimized;
+  state.MinimizeToTray = values.minimizeToTray;
+  state.ShowNewsAtStart = values.showNewsAtStart;
+  state.ShowOnlineAtStart = values.showOnlineAtStart;
+  Main->CoolTrayIcon1->MinimizeToTray = values.minimizeToTray;
 
   // Servers already holds the new list: the menus follow it even when a store write fails,
   // so no item ever points past its end.

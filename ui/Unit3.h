@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <array>
 #include <functional>
 
 #include "core/settings_store.h"
@@ -99,9 +100,13 @@ class TForm3 : public TForm {
   void BuildBasicTab();
   void BuildServersTab();
   // The controls as the store sees them, and back.
+  struct FlagControl {
+    QAbstractButton* control;
+    bool SettingsDialogValues::*value;
+  };
+  std::array<FlagControl, 8> FlagControls() const;
   SettingsDialogValues ControlValues() const;
-  void ApplyCreateValues(const SettingsDialogValues& values);
-  void ApplyActivateValues(const SettingsDialogValues& values);
+  void ApplyValues(const SettingsDialogValues& values);
   void SetRadio(QRadioButton* button, bool checked);
   // Sets an edit's text from the program; its change handler runs (and may raise) when the
   // text changes.

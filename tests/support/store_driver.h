@@ -24,13 +24,13 @@ inline TServerList DriverList(int count, const std::string& tag) {
 inline SettingsDialogValues DriverDialog(const std::string& tag) {
   SettingsDialogValues v;
   const bool on = tag != "old";
-  v.Edit1 = "C:\\Hry\\" + tag + "\\";
-  v.Edit5 = "C:\\skiny\\" + tag + ".skn";
-  v.CheckBox1 = on;
-  v.CheckBox3 = on;
-  v.CheckBox4 = on;
-  v.RadioButton1 = !on;
-  v.RadioButton2 = on;
+  v.gameFolder = "C:\\Hry\\" + tag + "\\";
+  v.skinFile = "C:\\skiny\\" + tag + ".skn";
+  v.startWithWindows = on;
+  v.showSkins = on;
+  v.closeAfterLaunch = on;
+  v.showNewsAtStart = !on;
+  v.showOnlineAtStart = on;
   return v;
 }
 

@@ -212,17 +212,17 @@ TEST_F(SettingsStore, ValueNamesInOtherLetterCaseAreFound) {
 
 SettingsDialogValues Stored() {
   SettingsDialogValues v;
-  v.Edit1 = A("C:\\Hry\\Čaroděj\\");
-  v.Edit5 = "C:\\skiny\\modra.skn";
-  v.CheckBox1 = true;
-  v.CheckBox3 = true;
-  v.CheckBox4 = true;
-  v.CheckBox5 = false;
-  v.CheckBox6 = true;
-  v.CheckBox7 = false;
-  v.RadioButton1 = false;
-  v.RadioButton2 = true;
-  v.RadioButton3 = false;
+  v.gameFolder = A("C:\\Hry\\Čaroděj\\");
+  v.skinFile = "C:\\skiny\\modra.skn";
+  v.startWithWindows = true;
+  v.showSkins = true;
+  v.closeAfterLaunch = true;
+  v.checkForUpdates = false;
+  v.startMinimized = true;
+  v.minimizeToTray = false;
+  v.showNewsAtStart = false;
+  v.showOnlineAtStart = true;
+  v.showNothingAtStart = false;
   return v;
 }
 
@@ -259,29 +259,29 @@ TEST_F(SettingsStore, DialogSaveWritesInOrderAndLoadsBack) {
   SettingsDialogValues created;
   LoadDialogAtCreate(created, true);
   SettingsDialogValues expected = Stored();
-  expected.Edit5 = "";         // the skin is not read at creation
-  expected.CheckBox3 = false;
-  EXPECT_EQ(std::tie(created.Edit1, created.Edit5, created.CheckBox1, created.CheckBox3,
-                     created.CheckBox4, created.CheckBox5, created.CheckBox6, created.CheckBox7,
-                     created.RadioButton1, created.RadioButton2, created.RadioButton3),
-            std::tie(expected.Edit1, expected.Edit5, expected.CheckBox1, expected.CheckBox3,
-                     expected.CheckBox4, expected.CheckBox5, expected.CheckBox6,
-                     expected.CheckBox7, expected.RadioButton1, expected.RadioButton2,
-                     expected.RadioButton3));
+  expected.skinFile = "";         // the skin is not read at creation
+  expected.showSkins = false;
+  EXPECT_EQ(std::tie(created.gameFolder, created.skinFile, created.startWithWindows, created.showSkins,
+                     created.closeAfterLaunch, created.checkForUpdates, created.startMinimized, created.minimizeToTray,
+                     created.showNewsAtStart, created.showOnlineAtStart, created.showNothingAtStart),
+            std::tie(expected.gameFolder, expected.skinFile, expected.startWithWindows, expected.showSkins,
+                     expected.closeAfterLaunch, expected.checkForUpdates, expected.startMinimized,
+                     expected.minimizeToTray, expected.showNewsAtStart, expected.showOnlineAtStart,
+                     expected.showNothingAtStart));
 
-  // Activation reads the skin but keeps CheckBox6 and CheckBox7 as the dialog has them.
+  // Activation reads the skin but keeps startMinimized and minimizeToTray as the dialog has them.
   SettingsDialogValues active;
   LoadDialogAtActivate(active, true);
-  EXPECT_TRUE(active.CheckBox3);
-  EXPECT_EQ(active.Edit5, "C:\\skiny\\modra.skn");
-  EXPECT_FALSE(active.CheckBox6);
-  EXPECT_TRUE(active.CheckBox7);
-  EXPECT_TRUE(active.RadioButton2);
+  EXPECT_TRUE(active.showSkins);
+  EXPECT_EQ(active.skinFile, "C:\\skiny\\modra.skn");
+  EXPECT_FALSE(active.startMinimized);
+  EXPECT_TRUE(active.minimizeToTray);
+  EXPECT_TRUE(active.showOnlineAtStart);
 
   // Skins and the start-up value switched off.
   SettingsDialogValues off = Stored();
-  off.CheckBox1 = false;
-  off.CheckBox3 = false;
+  off.startWithWindows = false;
+  off.showSkins = false;
   SaveDialog(off, true, kProgram);
   EXPECT_EQ(GetString(RunKey, "ClientKvR"), std::nullopt);
   EXPECT_FALSE(fs::exists(entry));
@@ -302,13 +302,13 @@ TEST_F(SettingsStore, DialogTakesTheInstallerRecordUntilTheFirstSave) {
   PutString(SettingsKey("skiny"), "Edit5", "x.skn");  // no "Boolean": CheckBox3 stays
 
   SettingsDialogValues before, after;
-  before.CheckBox3 = after.CheckBox3 = true;
+  before.showSkins = after.showSkins = true;
   LoadDialogAtActivate(before, false);
   LoadDialogAtActivate(after, true);
-  EXPECT_EQ(before.Edit1, "C:\\Hry\\WoW\\");
-  EXPECT_EQ(after.Edit1, "D:\\stored\\");
-  EXPECT_TRUE(after.CheckBox3);
-  EXPECT_EQ(after.Edit5, "x.skn");
+  EXPECT_EQ(before.gameFolder, "C:\\Hry\\WoW\\");
+  EXPECT_EQ(after.gameFolder, "D:\\stored\\");
+  EXPECT_TRUE(after.showSkins);
+  EXPECT_EQ(after.skinFile, "x.skn");
 
   bool found = false;
   EXPECT_EQ(ReadInstallPath(&found), "C:\\Hry\\WoW\\");
@@ -340,15 +340,15 @@ class FileSizeLimit {
 
 TEST_F(SettingsStore, FailingSaveStoresNothingAndNamesItsFirstValue) {
   SettingsDialogValues first = Stored();
-  first.Edit5 = "a.skn";
+  first.skinFile = "a.skn";
   SaveDialog(first, true, kProgram);
   const std::string before = test::ReadFile(home.UserReg());
 
   SettingsDialogValues second = Stored();
-  second.Edit1 = "C:\\b\\";                // shorter: would fit
-  second.Edit5 = std::string(400, 's');    // does not fit
-  second.RadioButton1 = true;
-  second.CheckBox1 = false;
+  second.gameFolder = "C:\\b\\";                // shorter: would fit
+  second.skinFile = std::string(400, 's');    // does not fit
+  second.showNewsAtStart = true;
+  second.startWithWindows = false;
   try {
     FileSizeLimit limit(before.size() + 100);
     SaveDialog(second, true, kProgram);
@@ -381,7 +381,7 @@ TEST_F(SettingsStore, BatchStoresAtCommitOrNotAtAll) {
     batch.Commit();
   }
   EXPECT_EQ(GetInt(SettingsRoot(), "počet"), 2);
-  EXPECT_EQ(GetString(SettingsKey("wow"), "umístění"), Stored().Edit1);
+  EXPECT_EQ(GetString(SettingsKey("wow"), "umístění"), Stored().gameFolder);
   {
     RegistryBatch batch;
     SaveServerList(Entries(4, "c"));
