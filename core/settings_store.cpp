@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/constants.h"
 #include "platform/errors.h"
@@ -21,41 +22,45 @@ AnsiString ListviewKey(std::size_t i) {
   return SettingsKey(("Listview" + std::to_string(i)).c_str());
 }
 
-// An option key's "Boolean" into `flag`, when the key opens.
-void ReadFlag(TRegistry& reg, const char* key, bool& flag) {
-  if (reg.OpenKey(SettingsKey(key), false)) flag = reg.ReadBool("Boolean");
+// One option into the load's target (if it has one there), when its key opens.
+void ReadOption(TRegistry& reg, const StoredOption& option, bool* flag, AnsiString* text) {
+  if (!reg.OpenKey(SettingsKey(option.key), false)) return;
+  if (option.type == OptionType::Flag) {
+    const bool value = reg.ReadBool(A(option.valueName));
+    if (flag) *flag = value;
+  } else {
+    AnsiString value = reg.ReadString(A(option.valueName));
+    if (text) *text = std::move(value);
+  }
 }
 
-struct DialogFlag {
-  const char* key;
-  bool SettingsDialogValues::*control;
-};
-
-// The option keys the dialog shows, in the order it reads them.
-constexpr DialogFlag kDialogFlags[] = {
-    {"RadioButton1", &SettingsDialogValues::showNewsAtStart},
-    {"RadioButton2", &SettingsDialogValues::showOnlineAtStart},
-    {"RadioButton3", &SettingsDialogValues::showNothingAtStart},
-    {"CheckBox1", &SettingsDialogValues::startWithWindows},
-    {"CheckBox4", &SettingsDialogValues::closeAfterLaunch},
-    {"CheckBox5", &SettingsDialogValues::checkForUpdates},
-    {"CheckBox6", &SettingsDialogValues::startMinimized},
-    {"CheckBox7", &SettingsDialogValues::minimizeToTray},
-};
-
-// The dialog's game folder (from the installer record before the first save, the stored
-// one after it) and its first `flagCount` option keys.
-void LoadDialogCommon(TRegistry& reg, SettingsDialogValues& values, bool settingsSaved,
-                      std::size_t flagCount) {
-  if (!settingsSaved) {
-    reg.SetRootKey(RootKey::LocalMachine);
-    if (reg.OpenKey(InstallerKey, false)) values.gameFolder = reg.ReadString("InstallPath");
+// The options one load of the dialog reads, in the table's order.
+void LoadDialogOptions(TRegistry& reg, SettingsDialogValues& values, bool settingsSaved,
+                       OptionReads load) {
+  for (const StoredOption& option : StoredOptions()) {
+    if (!(option.reads & load)) continue;
+    if (option.installerRecordUntilSaved && !settingsSaved) {
+      reg.SetRootKey(RootKey::LocalMachine);
+      if (reg.OpenKey(InstallerKey, false)) values.*option.dialogText = reg.ReadString("InstallPath");
+      reg.SetRootKey(RootKey::CurrentUser);
+      continue;
+    }
+    ReadOption(reg, option, option.dialogFlag ? &(values.*option.dialogFlag) : nullptr,
+               option.dialogText ? &(values.*option.dialogText) : nullptr);
   }
-  reg.SetRootKey(RootKey::CurrentUser);
-  if (settingsSaved && reg.OpenKey(SettingsKey("wow"), false))
-    values.gameFolder = reg.ReadString(Umisteni());
-  for (std::size_t i = 0; i < flagCount; ++i)
-    ReadFlag(reg, kDialogFlags[i].key, values.*kDialogFlags[i].control);
+}
+
+// The options of one type, as the save writes them.
+void WriteOptions(TRegistry& reg, const SettingsDialogValues& values, bool settingsDialogShown,
+                  OptionType type) {
+  for (const StoredOption& option : StoredOptions()) {
+    if (option.type != type || !reg.OpenKey(SettingsKey(option.key), true)) continue;
+    if (type == OptionType::Text)
+      reg.WriteString(A(option.valueName), values.*option.dialogText);
+    else
+      reg.WriteBool(A(option.valueName),
+                    option.dialogFlag ? values.*option.dialogFlag : settingsDialogShown);
+  }
 }
 
 // What the store has to tell the user (its damaged file set aside), shown once.
@@ -146,14 +151,10 @@ void LoadSettings(LauncherState& state, TServerList& servers, MainWindowPort& wi
       window.SetSkinActive(false);
     }
   }
-  if (reg.OpenKey(SettingsKey("wow"), false)) state.GameFolder = reg.ReadString(Umisteni());
-  ReadFlag(reg, "RadioButton1", state.ShowNewsAtStart);
-  ReadFlag(reg, "RadioButton2", state.ShowOnlineAtStart);
-  ReadFlag(reg, "CheckBox2", state.SettingsSaved);
-  ReadFlag(reg, "CheckBox4", state.CloseAfterLaunch);
-  ReadFlag(reg, "CheckBox5", state.CheckForUpdates);
-  ReadFlag(reg, "CheckBox6", state.StartMinimized);
-  ReadFlag(reg, "CheckBox7", state.MinimizeToTray);
+  for (const StoredOption& option : StoredOptions())
+    if (option.reads & ReadByLoadSettings)
+      ReadOption(reg, option, option.stateFlag ? &(state.*option.stateFlag) : nullptr,
+                 option.stateText ? &(state.*option.stateText) : nullptr);
   if (reg.OpenKey(SettingsKey("Form"), false)) {
     window.SetTop(reg.ReadInteger("Top"));
     window.SetLeft(reg.ReadInteger("Left"));
@@ -201,22 +202,23 @@ void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPat
 
 void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved) {
   TRegistry reg(KEY_READ);
-  LoadDialogCommon(reg, values, settingsSaved, std::size(kDialogFlags));
+  LoadDialogOptions(reg, values, settingsSaved, ReadAtCreate);
 }
 
 void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved) {
   TRegistry reg(KEY_READ);
-  LoadDialogCommon(reg, values, settingsSaved, std::size(kDialogFlags) - 2);  // not 6 and 7
+  LoadDialogOptions(reg, values, settingsSaved, ReadAtActivate);
   if (reg.OpenKey(SettingsKey("skiny"), false) && reg.ValueExists("boolean"))
     values.showSkins = reg.ReadBool("Boolean");
   if (reg.OpenKey(SettingsKey("skiny"), false)) values.skinFile = reg.ReadString("Edit5");
 }
 
+// The skin sits between the texts and the flags of StoredOptions() in the order of writes.
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath) {
   RegistryBatch batch;
   TRegistry reg(KEY_WRITE);
-  if (reg.OpenKey(SettingsKey("wow"), true)) reg.WriteString(Umisteni(), values.gameFolder);
+  WriteOptions(reg, values, settingsDialogShown, OptionType::Text);
   if (reg.OpenKey(SettingsKey("skiny"), true)) {
     if (values.showSkins)
       reg.WriteString("skiny", values.skinFile);
@@ -225,19 +227,7 @@ void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
   }
   if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteString("Edit5", values.skinFile);
   if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteBool("Boolean", values.showSkins);
-
-  const struct {
-    const char* key;
-    bool value;
-  } options[] = {
-      {"RadioButton1", values.showNewsAtStart}, {"RadioButton2", values.showOnlineAtStart},
-      {"RadioButton3", values.showNothingAtStart}, {"CheckBox1", values.startWithWindows},
-      {"CheckBox2", settingsDialogShown},    {"CheckBox4", values.closeAfterLaunch},
-      {"CheckBox5", values.checkForUpdates},       {"CheckBox6", values.startMinimized},
-      {"CheckBox7", values.minimizeToTray},
-  };
-  for (const auto& option : options)
-    if (reg.OpenKey(SettingsKey(option.key), true)) reg.WriteBool("Boolean", option.value);
+  WriteOptions(reg, values, settingsDialogShown, OptionType::Flag);
 
   if (reg.OpenKey(RunKey, true)) {
     if (values.startWithWindows)

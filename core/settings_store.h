@@ -4,6 +4,7 @@
 // every path; registry errors propagate to the caller's error box. Each routine that stores
 // stores all its values or none (one RegistryBatch); a caller that runs several of them as
 // one action (the Settings save, the close) opens a batch around them.
+#include "core/settings_options.h"
 #include "core/state.h"
 #include "core/window_port.h"
 #include "platform/text.h"
@@ -26,31 +27,15 @@ void SaveServerList(const TServerList& servers);
 // The close handler's store: the program path, then the placement.
 void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPath);
 
-// The Settings dialog's values as the store sees them. The dialog's controls keep their own
-// names (Edit1, CheckBox4, ...); ui/Unit3.cpp maps them to these fields.
-struct SettingsDialogValues {
-  AnsiString gameFolder;
-  AnsiString skinFile;
-  bool startWithWindows = true;  // start at login
-  bool showSkins = false;
-  bool closeAfterLaunch = false;
-  bool checkForUpdates = true;
-  bool startMinimized = false;
-  bool minimizeToTray = true;
-  bool showNewsAtStart = true;
-  bool showOnlineAtStart = false;
-  bool showNothingAtStart = false;
-};
-
-// Loading at the dialog's creation: the game folder (installer record or stored folder by
-// `settingsSaved`), then the start page choice, startWithWindows, closeAfterLaunch,
-// checkForUpdates, startMinimized, minimizeToTray.
+// Loading at the dialog's creation: the options read at creation (StoredOptions()), the
+// game folder from the installer record until `settingsSaved`.
 void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved);
-// Loading at each activation: as creation without startMinimized and minimizeToTray, then
-// showSkins (only when the value exists) and skinFile. The caller sets SettingsDialogShown before, compares the skin
+// Loading at each activation: the options read at activation, then showSkins (only when the
+// value exists) and skinFile. The caller sets SettingsDialogShown before, compares the skin
 // fields to run their change handlers, and runs the skin box's click handler after.
 void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved);
-// The save's store writes in order (game folder, skin, options with "the dialog was shown", autostart).
+// The save's writes in order: the game folder, the skin, the flags of StoredOptions()
+// (CheckBox2 records `settingsDialogShown`), the start-up value.
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath);
 

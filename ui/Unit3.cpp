@@ -81,9 +81,6 @@ void TForm3::BuildBasicTab() {
   CheckBox4 = Place(new QCheckBox(T("Po spuštění wow vypnout clienta"), tab), 16, 56, 185, 17);
   CheckBox5 = Place(new QCheckBox(T("Zjišťovat nové aktualizace Programu a Packu"), tab), 16, 72, 241, 17);
   CheckBox3 = Place(new QCheckBox(T("Zobrazovat skiny"), tab), 16, 96, 113, 17);
-  CheckBox1->setChecked(true);
-  CheckBox7->setChecked(true);
-  CheckBox5->setChecked(true);
 
   Edit5 = Place(new QLineEdit(tab), 16, 117, 241, 21);
   Button10 = Place(new QPushButton(T("Vybrat"), tab), 264, 117, 75, 21);
@@ -96,7 +93,7 @@ void TForm3::BuildBasicTab() {
   RadioButton1 = Place(new QRadioButton(T("Aktuality"), GroupBox1), 8, 24, 81, 17);
   RadioButton2 = Place(new QRadioButton(T("Online player"), GroupBox1), 8, 40, 89, 17);
   RadioButton3 = Place(new QRadioButton(T("Nic"), GroupBox1), 8, 56, 65, 17);
-  RadioButton1->setChecked(true);
+  ApplyValues(SettingsDialogValues());  // the defaults of the stored options
 
   connect(CheckBox3, &QCheckBox::clicked, this, [this] { Run([this] { CheckBox3Click(); }); });
   connect(Edit5, &QLineEdit::textEdited, this, [this] { Run([this] { Edit5Change(); }); });
@@ -337,13 +334,7 @@ void TForm3::Button1Click() {
   // The controls are read once: memory and the store get the same values.
   const SettingsDialogValues values = ControlValues();
   LauncherState& state = Main->State;
-  state.GameFolder = values.gameFolder;
-  state.CloseAfterLaunch = values.closeAfterLaunch;
-  state.CheckForUpdates = values.checkForUpdates;
-  state.StartMinimized = values.startMinimized;
-  state.MinimizeToTray = values.minimizeToTray;
-  state.ShowNewsAtStart = values.showNewsAtStart;
-  state.ShowOnlineAtStart = values.showOnlineAtStart;
+  ApplyDialogToState(values, state);
   Main->CoolTrayIcon1->MinimizeToTray = values.minimizeToTray;
 
   // Servers already holds the new list: the menus follow it even when a store write fails,

@@ -226,6 +226,22 @@ SettingsDialogValues Stored() {
   return v;
 }
 
+// A row that a load reads must have somewhere to put the value, and a row has fields of its
+// own type only; otherwise a new option is read or saved into nothing without a word.
+TEST(StoredOptions, EveryRowReadsIntoAndSavesFromFieldsOfItsType) {
+  for (const StoredOption& o : StoredOptions()) {
+    SCOPED_TRACE(o.key);
+    const bool flag = o.type == OptionType::Flag;
+    EXPECT_EQ(flag, o.dialogText == nullptr && o.stateText == nullptr);
+    EXPECT_EQ(!flag, o.dialogFlag == nullptr && o.stateFlag == nullptr);
+    EXPECT_EQ((o.reads & ReadByLoadSettings) != 0, o.stateFlag || o.stateText);
+    const bool dialogField = o.dialogFlag || o.dialogText;
+    EXPECT_TRUE(dialogField || (o.reads & (ReadAtCreate | ReadAtActivate)) == 0);
+    // Only a flag may stand for "the dialog was shown" on save.
+    EXPECT_TRUE(flag || o.dialogText);
+  }
+}
+
 TEST_F(SettingsStore, DialogSaveWritesInOrderAndLoadsBack) {
   SaveDialog(Stored(), true, kProgram);
 
