@@ -40,9 +40,9 @@ void LoadDialogOptions(TRegistry& reg, SettingsDialogValues& values, bool settin
   for (const StoredOption& option : StoredOptions()) {
     if (!(option.reads & load)) continue;
     if (option.installerRecordUntilSaved && !settingsSaved) {
-      reg.SetRootKey(RootKey::LocalMachine);
-      if (reg.OpenKey(InstallerKey, false)) values.*option.dialogText = reg.ReadString("InstallPath");
-      reg.SetRootKey(RootKey::CurrentUser);
+      bool found = false;
+      AnsiString installPath = ReadInstallPath(&found);
+      if (found) values.*option.dialogText = std::move(installPath);
       continue;
     }
     ReadOption(reg, option, option.dialogFlag ? &(values.*option.dialogFlag) : nullptr,
