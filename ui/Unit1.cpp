@@ -16,6 +16,7 @@
 #include "platform/gui/menu_api.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -218,6 +219,7 @@ void TMain::CheckClientUpdate() { kv::CheckClientUpdate(State, *this); }
 
 bool TMain::FormClose() {
   try {
+    RegistryBatch batch;  // the list, the path and the placement: stored together or not at all
     SaveServerList();
     WindowPlacement placement;
     const QRect bounds = isMaximized() ? normalGeometry() : geometry();
@@ -227,10 +229,12 @@ bool TMain::FormClose() {
     placement.Width = bounds.width();
     placement.Maximized = isMaximized();
     StoreOnClose(placement, ProgramPath());
+    batch.Commit();
     return true;
   } catch (const std::exception& error) {
+    // The user can always quit: the error is shown, then the window closes all the same.
     Application::Instance().HandleException(error);
-    return false;
+    return true;
   }
 }
 
