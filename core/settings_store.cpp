@@ -78,11 +78,16 @@ std::optional<std::size_t> ListviewIndex(const AnsiString& name) {
   return std::stoull(digits);
 }
 
-// "počet" cut down to the entries the store holds (the open key is SettingsRoot): a damaged
-// count must neither ask for billions of entries nor make every close store a thousand
-// empty ones. Missing keys below the last one still load as empty entries.
+// More servers than anyone keeps: a count above it is taken for damage.
+constexpr std::size_t kMostServers = 10000;
+
+// The length of the list for "počet" (the open key is SettingsRoot). A count above the keys
+// stored loads the missing entries empty; a damaged count above any real list is cut down to
+// the entries the store holds, so that it neither asks for billions of entries nor makes
+// every close store them.
 std::size_t ListLength(TRegistry& reg, int count, MainWindowPort& window) {
   const std::size_t wanted = static_cast<std::size_t>(count);
+  if (wanted <= kMostServers) return wanted;
   std::size_t held = 0;
   for (const AnsiString& name : reg.GetKeyNames())
     if (const std::optional<std::size_t> i = ListviewIndex(name); i && *i < wanted)

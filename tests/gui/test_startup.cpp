@@ -65,22 +65,16 @@ class Startup : public ::testing::Test {
   bool started = false;
 };
 
-// A missing key below the last one loads as an empty entry; entries past the last key that
-// exists are not loaded, and the user is told the list was cut.
-TEST_F(Startup, CountAboveTheListviewKeysLoadsEmptyEntriesUpToTheLastKey) {
+TEST_F(Startup, CountAboveTheListviewKeysLoadsEmptyEntries) {
   PutKey(kRoot, {{"počet", 4}});
   PutKey(kRoot + "Listview0", {{"name", "Alfa"}, {"server", "alfa.example"}, {"file", "C:\\a.exe"}});
   PutKey(kRoot + "Listview2", {{"name", "Gama"}, {"server", "gama.example"}});  // no "file"
   Start();
-  ASSERT_EQ(answerer.calls.size(), 1u);
-  EXPECT_EQ(answerer.calls[0].kind, "message");
-  EXPECT_EQ(answerer.calls[0].text,
-            QString::fromUtf8("Počet serverů v nastavení (4) je větší než počet uložených serverů (3); "
-                              "seznam serverů byl zkrácen."));
-  const TServerList expected = {{"Alfa", "alfa.example", "C:\\a.exe"}, {}, {"Gama", "gama.example", ""}};
+  EXPECT_EQ(answerer.calls.size(), 0u);
+  const TServerList expected = {{"Alfa", "alfa.example", "C:\\a.exe"}, {}, {"Gama", "gama.example", ""}, {}};
   EXPECT_EQ(Main->Servers, expected);
-  EXPECT_EQ(Captions(Main->Servery1), QStringList({"Gama", "", "Alfa", "-", QString::fromUtf8("Připojit na KvR!")}));
-  EXPECT_EQ(Main->PopupMenu2->actions().size(), 3 + 7);
+  EXPECT_EQ(Captions(Main->Servery1), QStringList({"", "Gama", "", "Alfa", "-", QString::fromUtf8("Připojit na KvR!")}));
+  EXPECT_EQ(Main->PopupMenu2->actions().size(), 4 + 7);
 }
 
 // A damaged store is set aside: one message says where, and the start goes on as a first

@@ -107,14 +107,22 @@ TEST_F(SettingsStore, CountAboveTheListviewKeysLoadsEmptyEntriesUpToTheLastKey) 
   EXPECT_EQ(servers, expected);
   EXPECT_TRUE(window.messages.empty());
 
-  // Entries past the last key that exists are not loaded: the message says so.
+  // Entries past the last key that exists load empty too; a count far above any real list
+  // is cut to the stored entries, and the message says so.
   PutInt(SettingsRoot(), "počet", 8);
   FakeWindow next;
   LoadSettings(state, servers, next, kProgram);
+  TServerList padded = expected;
+  padded.resize(8);
+  EXPECT_EQ(servers, padded);
+  EXPECT_TRUE(next.messages.empty());
+  PutInt(SettingsRoot(), "počet", 50000);
+  FakeWindow cut;
+  LoadSettings(state, servers, cut, kProgram);
   EXPECT_EQ(servers, expected);
-  ASSERT_EQ(next.messages.size(), 1u);
-  EXPECT_EQ(next.messages[0], A("Počet serverů v nastavení (8) je větší než počet uložených "
-                                "serverů (5); seznam serverů byl zkrácen."));
+  ASSERT_EQ(cut.messages.size(), 1u);
+  EXPECT_EQ(cut.messages[0], A("Počet serverů v nastavení (50000) je větší než počet uložených "
+                               "serverů (5); seznam serverů byl zkrácen."));
 }
 
 TEST_F(SettingsStore, FiveEntriesSavedThenTwoLeavesTheOldKeys) {

@@ -325,12 +325,13 @@ TEST(StoreRobustness, ReadOnlyStoreIsRefusedAndALinkedOneWrittenThroughTheLink) 
   EXPECT_EQ(servers, (TServerList{{"g", "h", "i"}}));
 }
 
-// "počet" far above the keys the store holds: the list is cut to them, with a message.
+// "počet" far above any real list is cut to the keys the store holds, with a message; a
+// count a list can have loads its missing entries empty, as always.
 TEST(StoreRobustness, HugeOrDamagedCountIsCutToTheStoredEntries) {
   const struct {
     int count;
     std::size_t loaded;
-  } cases[] = {{1000, 1}, {2147483647, 1}, {1, 1}};
+  } cases[] = {{1000, 1000}, {10001, 1}, {2147483647, 1}, {1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     test::TempHome home;
@@ -344,8 +345,10 @@ TEST(StoreRobustness, HugeOrDamagedCountIsCutToTheStoredEntries) {
     TServerList servers;
     test::FakeWindow window;
     LoadSettings(state, servers, window, "C:\\kv");
-    EXPECT_EQ(servers, (TServerList{{"a", "b", "c"}}));
-    EXPECT_EQ(window.messages.size(), c.count == 1 ? 0u : 1u);
+    ASSERT_EQ(servers.size(), c.loaded);
+    EXPECT_EQ(servers[0], (TServerEntry{"a", "b", "c"}));
+    if (c.loaded > 1) EXPECT_EQ(servers.back(), TServerEntry{});
+    EXPECT_EQ(window.messages.size(), c.count == static_cast<int>(c.loaded) ? 0u : 1u);
     if (!window.messages.empty()) {
       EXPECT_NE(window.messages[0].find(std::to_string(c.count)), std::string::npos);
     }
