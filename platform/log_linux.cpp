@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <string>
 
+#include "platform/local_time.h"
 #include "platform/user_dirs.h"
 
 namespace kv::log {
@@ -40,15 +40,6 @@ const char* LevelName(Level level) {
   return "?";
 }
 
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 void WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -75,7 +66,7 @@ std::string FilePath() { return Folder() + "/kelvarra-client.log"; }
 void Write(Level level, std::string_view area, std::string_view message) noexcept {
   const int saved = errno;
   try {
-    std::string line = Timestamp();
+    std::string line = LocalTimeText("%Y-%m-%d %H:%M:%S");
     line += ' ';
     line += LevelName(level);
     line += " [";

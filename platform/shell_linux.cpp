@@ -223,24 +223,19 @@ bool HasExtension(const AnsiString& file, const char* ext) {
   return SameText1250(std::string_view(file).substr(dot + 1), ext);
 }
 
-std::string Trim(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 // The URL= value of an Internet shortcut's [InternetShortcut] section, or empty.
 AnsiString ShortcutUrl(const AnsiString& file) {
   TextReader reader(file);
   bool inSection = false;
   while (!reader.AtEnd()) {
-    const std::string line = Trim(reader.ReadLine());
+    const std::string raw = reader.ReadLine();
+    const std::string_view line = Trim(raw);
     if (!line.empty() && line.front() == '[') {
       inSection = SameText1250(line, "[InternetShortcut]");
     } else if (inSection) {
       const std::size_t eq = line.find('=');
-      if (eq != std::string::npos && SameText1250(Trim(line.substr(0, eq)), "URL"))
-        return Trim(line.substr(eq + 1));
+      if (eq != std::string_view::npos && SameText1250(Trim(line.substr(0, eq)), "URL"))
+        return AnsiString(Trim(line.substr(eq + 1)));
     }
   }
   return {};

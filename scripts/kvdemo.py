@@ -15,17 +15,35 @@ import tempfile
 import time
 from pathlib import Path
 
+import winereg
+
 TOP = Path(__file__).resolve().parent.parent
 SERVER = TOP / "server" / "kvserver.py"
 DIST = TOP / "dist"
 GAME_DIR = "Games\\World of Warcraft\\"
-SETTINGS_ROOT = "Software\\\\quillbyte\\\\Kelvarra client pack"
+SETTINGS_ROOT = "Software\\quillbyte\\Kelvarra client pack"
 
-WINE_STANDIN = """#!/bin/sh
-# Stands in for Wine: records the program the launcher asked for.
+STANDIN = """#!/bin/sh
+# Stands in for {program}: records the folder it was started in and its arguments.
 printf '%s\\t%s\\n' "$PWD" "$*" >> "{log}"
-echo "wine (demo stand-in): would start $*" >&2
+echo "{program} (stand-in): would start $*" >&2
 """
+
+
+def write_standin(program, log):
+    """Puts a stand-in at `program` (a path; the file's name is the program it stands in
+    for) that records each call in `log`, for recorded_calls()."""
+    program = Path(program)
+    program.write_text(STANDIN.format(program=program.name, log=log))
+    program.chmod(0o755)
+
+
+def recorded_calls(log):
+    """What a stand-in was asked to start: (folder, arguments) pairs, oldest first."""
+    log = Path(log)
+    if not log.exists():
+        return []
+    return [tuple(line.split("\t", 1)) for line in log.read_text().splitlines()]
 
 
 def wait_for(predicate, timeout, what, process=None):
@@ -68,31 +86,9 @@ def shows_news_page(pixels, least=2000):
     return pixels.count(NEWS_HEADER_RGB) >= least
 
 
-def reg_escape(text):
-    out = []
-    for ch in text:
-        if ch in '\\"':
-            out.append("\\" + ch)
-        elif ord(ch) < 0x20 or ord(ch) > 0x7E:
-            data = ch.encode("utf-16-le")
-            for i in range(0, len(data), 2):
-                out.append("\\x%04x" % int.from_bytes(data[i:i + 2], "little"))
-        else:
-            out.append(ch)
-    return "".join(out)
-
-
-def reg_file(keys, root_comment, arch="win64"):
-    """A Wine registry text file: keys maps a path (file form) to {name: value}."""
-    lines = ["WINE REGISTRY Version 2", f";; All keys relative to {root_comment}", "", f"#arch={arch}"]
-    for path, values in keys.items():
-        lines += ["", f"[{path}] 1700000000"]
-        for name, value in values.items():
-            if isinstance(value, bool) or isinstance(value, int):
-                lines.append(f'"{reg_escape(name)}"=dword:{int(value):08x}')
-            else:
-                lines.append(f'"{reg_escape(name)}"="{reg_escape(value)}"')
-    return "\n".join(lines) + "\n"
+def settings_key(name=""):
+    """A key of the launcher's settings: the root, or the key `name` below it."""
+    return SETTINGS_ROOT + ("\\" + name if name else "")
 
 
 def check_realmlist(desktop, main_window):
@@ -140,16 +136,12 @@ class World:
             (addons / "KvR.txt").write_bytes(pack_installed.encode() + b"\r\n")
         system_reg = self.prefix / "system.reg"
         if not system_reg.exists():
-            system_reg.write_text(reg_file(
-                {"Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft":
-                 {"InstallPath": "C:\\" + self.game_dir}},
-                "REGISTRY\\\\Machine"))
+            winereg.write(system_reg, {"Software\\Wow6432Node\\Blizzard Entertainment\\World of Warcraft":
+                                       {"InstallPath": "C:\\" + self.game_dir}}, "REGISTRY\\Machine")
         for folder in (self.config, self.cache, self.bin, self.docroot):
             folder.mkdir(parents=True, exist_ok=True)
         if self.wine_standin:
-            wine = self.bin / "wine"
-            wine.write_text(WINE_STANDIN.format(log=self.wine_log))
-            wine.chmod(0o755)
+            write_standin(self.bin / "wine", self.wine_log)
 
     @property
     def user_reg(self):
@@ -159,28 +151,16 @@ class World:
         """Writes a fresh store; keys maps a key below the settings root ("" for the root
         itself) to its values."""
         self.user_reg.parent.mkdir(parents=True, exist_ok=True)
-        full = {SETTINGS_ROOT + (f"\\\\{reg_escape(k)}" if k else ""): v for k, v in keys.items()}
-        self.user_reg.write_text(reg_file(full, "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000"))
+        winereg.write(self.user_reg, {settings_key(k): v for k, v in keys.items()},
+                      "REGISTRY\\User\\S-1-5-21-0-0-0-1000")
 
     def set_store_value(self, key, name, value):
-        """Sets one string value in an existing store, in place (no launcher may be running)."""
-        header = f"[{SETTINGS_ROOT}\\\\{reg_escape(key)}]".lower()
-        entry = f'"{reg_escape(name)}"="{reg_escape(value)}"'
-        lines = self.user_reg.read_text().splitlines()
-        start = next((i for i, l in enumerate(lines) if l.lower().startswith(header)), None)
-        if start is None:
-            lines += ["", f"[{SETTINGS_ROOT}\\\\{reg_escape(key)}] 1700000000", entry]
-        else:
-            end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")), len(lines))
-            prefix = f'"{reg_escape(name)}"='.lower()
-            found = next((i for i in range(start + 1, end) if lines[i].lower().startswith(prefix)), None)
-            if found is None:
-                lines.insert(start + 1, entry)
-            else:
-                lines[found] = entry
-        self.user_reg.write_text("\n".join(lines) + "\n")
+        """Sets one value in an existing store, in place (no launcher may be running)."""
+        winereg.set_value(self.user_reg, settings_key(key), name, value)
 
-    def environment(self, display=None):
+    def environment(self, display=None, changes=None):
+        """The launcher's environment in this world; `changes` sets variables on top (None
+        removes one)."""
         env = dict(os.environ)
         env.update({
             "HOME": str(self.root),
@@ -200,6 +180,11 @@ class World:
             env["DISPLAY"] = display
         if os.geteuid() == 0:
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        for name, value in (changes or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = str(value)
         return env
 
     @property
@@ -230,9 +215,7 @@ class World:
 
     def started(self):
         """What the wine stand-in was asked to start: (cwd, arguments) pairs."""
-        if not self.wine_log.exists():
-            return []
-        return [tuple(line.split("\t", 1)) for line in self.wine_log.read_text().splitlines()]
+        return recorded_calls(self.wine_log)
 
     def publish_signed_pack(self, version, key_dir):
         """Publishes a newer add-on pack and its installer, signed with a key made now."""

@@ -11,16 +11,19 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import kvdemo  # noqa: E402
+import winereg  # noqa: E402
 
 DEMO = kvdemo.TOP / ".demo"
 BINARY = kvdemo.TOP / "build" / "kelvarra-client"
 
 
 def world_shows_news(world):
-    """Whether the stored settings open the news page at start."""
-    text = world.user_reg.read_text().lower() if world.user_reg.exists() else ""
-    section = text.split("\\\\radiobutton1]", 1)
-    return len(section) > 1 and '"boolean"=dword:00000001' in section[1].split("[", 1)[0]
+    """Whether the stored settings open the news page at start (names compare without
+    regard to case, as the launcher's do)."""
+    if not world.user_reg.exists():
+        return False
+    _, keys = winereg.read(world.user_reg)
+    return winereg.get(winereg.get(keys, kvdemo.settings_key("RadioButton1"), {}), "Boolean") == 1
 
 
 def main():

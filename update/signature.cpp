@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 #ifndef KELVARRA_UPDATE_PUBKEY
 #define KELVARRA_UPDATE_PUBKEY ""
@@ -44,14 +45,6 @@ bool SodiumReady() {
   return ready;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
 // Exactly `size` bytes of standard base64, or nothing.
 template <size_t N>
 bool DecodeExact(std::string_view text, unsigned char (&out)[N]) {
@@ -63,23 +56,10 @@ bool DecodeExact(std::string_view text, unsigned char (&out)[N]) {
   return len == N;
 }
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // The one-line base64 form, or the file form whose key line follows the comment.
 std::optional<PublicKey> ParsePublicKey(std::string_view text) {
   std::string_view keyLine;
-  for (std::string_view line : Lines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     line = Trim(line);
     if (line.empty() || line.starts_with(kUntrusted)) continue;
     keyLine = line;
@@ -96,7 +76,7 @@ std::optional<PublicKey> ParsePublicKey(std::string_view text) {
 }
 
 std::optional<Signature> ParseSignature(std::string_view text) {
-  std::vector<std::string_view> lines = Lines(text);
+  std::vector<std::string_view> lines = SplitLines(text);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
     return std::nullopt;
   unsigned char raw[2 + 8 + crypto_sign_BYTES];

@@ -1,5 +1,5 @@
 """Shared pieces of the desktop tests: the real launcher in a demo world on its own X
-desktop, the windows it shows, and a reader of the store file it writes.
+desktop, the windows it shows, and the store file it writes (read with winereg).
 
 Every test makes its own world (temp folder, web server) and desktop and removes them.
 """
@@ -18,13 +18,13 @@ BINARY = BINARY_DIR / "kelvarra-client"
 
 sys.path.insert(0, str(SOURCE_DIR / "scripts"))
 import kvdemo  # noqa: E402
+import winereg  # noqa: E402
 
 TITLE = "Client- Kelvarra"
 # The web engine makes the first start slow on a busy machine.
 START_TIMEOUT = 120
 STEP_TIMEOUT = 60
 
-SETTINGS_ROOT = "Software\\quillbyte\\Kelvarra client pack"
 # "Připojit na KvR!" as a flat button at the menu bar's right end: this far from the
 # window's right edge and this far down from its top (inside the bar).
 CONNECT_FROM_RIGHT = 50
@@ -36,71 +36,8 @@ GAME_FOLDER = "C:\\" + kvdemo.GAME_DIR
 
 # ---- the store file ----------------------------------------------------------------------
 
-_SIMPLE_ESCAPES = {"\\": "\\", '"': '"', "a": "\a", "b": "\b", "t": "\t", "n": "\n",
-                   "v": "\v", "f": "\f", "r": "\r", "e": "\x1b", "[": "[", "]": "]"}
-_HEX = "0123456789abcdefABCDEF"
-
-
-def _read_escaped(line, pos, end_char):
-    """Reads a Wine-escaped text from `pos` up to the unescaped `end_char`; returns it and
-    the index after `end_char`."""
-    units = []  # UTF-16 code units, so that \x surrogates pair up
-    i = pos
-    while i < len(line):
-        ch = line[i]
-        if ch == end_char:
-            return bytes(b for u in units for b in u.to_bytes(2, "little")).decode(
-                "utf-16-le", "surrogatepass"), i + 1
-        if ch != "\\":
-            data = ch.encode("utf-16-le")
-            units.extend(int.from_bytes(data[k:k + 2], "little") for k in range(0, len(data), 2))
-            i += 1
-            continue
-        i += 1
-        ch = line[i]
-        if ch == "x":
-            digits = ""
-            i += 1
-            while i < len(line) and len(digits) < 4 and line[i] in _HEX:
-                digits += line[i]
-                i += 1
-            units.append(int(digits, 16))
-        elif ch in "01234567":
-            digits = ""
-            while i < len(line) and len(digits) < 3 and line[i] in "01234567":
-                digits += line[i]
-                i += 1
-            units.append(int(digits, 8))
-        else:
-            units.append(ord(_SIMPLE_ESCAPES.get(ch, ch)))
-            i += 1
-    raise ValueError(f"unterminated text in {line!r}")
-
-
-def read_registry(path):
-    """A Wine registry text file as (first line, {key path: {value name: value}}): strings
-    as str, dwords as int, anything else as its raw text. Names keep their case."""
-    lines = Path(path).read_text(encoding="utf-8").splitlines()
-    keys = {}
-    current = None
-    for line in lines[1:]:
-        if line.startswith("["):
-            name, _ = _read_escaped(line, 1, "]")
-            current = keys.setdefault(name, {})
-        elif line.startswith('"') and current is not None:
-            name, after = _read_escaped(line, 1, '"')
-            data = line[after + 1:]  # past the "="
-            if data.startswith('"'):
-                current[name], _ = _read_escaped(data, 1, '"')
-            elif data.startswith("dword:"):
-                current[name] = int(data[6:], 16)
-            else:
-                current[name] = data
-    return (lines[0] if lines else ""), keys
-
-
-def settings_key(name=""):
-    return SETTINGS_ROOT + ("\\" + name if name else "")
+read_registry = winereg.read
+settings_key = kvdemo.settings_key
 
 
 def windows_path(host_path):
@@ -130,16 +67,10 @@ class LauncherTestCase(unittest.TestCase):
         self.addCleanup(world.stop)
         self.desktop = kvdemo.Desktop()
         self.addCleanup(self.desktop.stop)
-        environment = world.environment(self.desktop.display)
         runtime = world.root / "runtime"
         runtime.mkdir(mode=0o700, exist_ok=True)
-        environment["XDG_RUNTIME_DIR"] = str(runtime)
-        environment.pop("WAYLAND_DISPLAY", None)
-        for name, value in (env or {}).items():
-            if value is None:
-                environment.pop(name, None)
-            else:
-                environment[name] = value
+        environment = world.environment(self.desktop.display,
+                                        {"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": None, **(env or {})})
         if stdout is None:
             stdout = open(world.root / "launcher.log", "w")
             self.addCleanup(stdout.close)

@@ -16,12 +16,6 @@ from e2e_support import kvdemo
 DOCUMENTS = "usr/share/kelvarra-client"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
-XDG_OPEN_STANDIN = """#!/bin/sh
-# Stands in for xdg-open: records what the launcher asked to open.
-printf '%s\\t%s\\n' "$PWD" "$*" >> "{log}"
-"""
-
-
 def desktop_entry(path):
     """The [Desktop Entry] group's keys, as written (no locale folding)."""
     keys = {}
@@ -122,17 +116,15 @@ class Installed(e2e.LauncherTestCase):
             "wow": {"umístění": e2e.GAME_FOLDER},
         })
         opened_log = world.root / "xdg-open.log"
-        standin = world.bin / "xdg-open"
-        standin.write_text(XDG_OPEN_STANDIN.format(log=opened_log))
-        standin.chmod(0o755)
+        kvdemo.write_standin(world.bin / "xdg-open", opened_log)
         self.start_launcher(world, binary=self.installed(program), cwd=folder)
 
         # F1: the help document, found in the start folder, goes to the desktop's opener.
         self.press_on_main("F1")
-        opened = kvdemo.wait_for(lambda: opened_log.exists() and opened_log.read_text().splitlines(),
-                                 e2e.STEP_TIMEOUT, "the help to be opened")
+        opened = kvdemo.wait_for(lambda: kvdemo.recorded_calls(opened_log), e2e.STEP_TIMEOUT,
+                                 "the help to be opened")
         self.assertEqual(len(opened), 1, opened)
-        cwd, document = opened[0].split("\t")
+        cwd, document = opened[0]
         self.assertTrue(os.path.samefile(os.path.join(cwd, document),
                                          folder / "napoveda" / "napoveda.htm"), opened)
         self.assertEqual(self.question_boxes(), [])  # no "Nápověda nenalezena"

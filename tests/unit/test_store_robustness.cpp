@@ -347,7 +347,9 @@ TEST(StoreRobustness, HugeOrDamagedCountIsCutToTheStoredEntries) {
     LoadSettings(state, servers, window, "C:\\kv");
     ASSERT_EQ(servers.size(), c.loaded);
     EXPECT_EQ(servers[0], (TServerEntry{"a", "b", "c"}));
-    if (c.loaded > 1) EXPECT_EQ(servers.back(), TServerEntry{});
+    if (c.loaded > 1) {
+      EXPECT_EQ(servers.back(), TServerEntry{});
+    }
     EXPECT_EQ(window.messages.size(), c.count == static_cast<int>(c.loaded) ? 0u : 1u);
     if (!window.messages.empty()) {
       EXPECT_NE(window.messages[0].find(std::to_string(c.count)), std::string::npos);
