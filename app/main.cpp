@@ -6,6 +6,7 @@
 #include <QNetworkProxyFactory>
 
 #include "platform/gui/application.h"
+#include "platform/gui/single_instance.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -21,6 +22,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("kelvarra-client");
   // The web view goes through http_proxy / no_proxy like the downloads.
   QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+  // A second start shows the running launcher's window, as the tray's "Zobrazit" does.
+  kv::SingleInstance instance;
+  if (!instance.Claim()) return 0;
+  instance.OnShowRequest([] {
+    if (kv::Main) kv::Application::Instance().Guard([] { kv::Main->Obnovit1Click(); });
+  });
 
   kv::Application& app = kv::Application::Instance();
   app.SetTitle("Client- Kelvarra");

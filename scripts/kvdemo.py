@@ -84,6 +84,7 @@ class World:
         self.config = self.root / "config"
         self.cache = self.root / "cache"
         self.bin = self.root / "bin"
+        self.runtime = self.root / "run"  # XDG_RUNTIME_DIR: the launcher's socket
         self.docroot = self.root / "docroot"
         self.wine_log = self.root / "wine.log"
         self.server_log = self.root / "server.log"
@@ -113,6 +114,7 @@ class World:
                 "REGISTRY\\\\Machine"))
         for folder in (self.config, self.cache, self.bin, self.docroot):
             folder.mkdir(parents=True, exist_ok=True)
+        self.runtime.mkdir(mode=0o700, exist_ok=True)
         wine = self.bin / "wine"
         wine.write_text(WINE_STANDIN.format(log=self.wine_log))
         wine.chmod(0o755)
@@ -152,6 +154,7 @@ class World:
             "XDG_CONFIG_HOME": str(self.config),
             "XDG_CACHE_HOME": str(self.cache),
             "WINEPREFIX": str(self.prefix),
+            "XDG_RUNTIME_DIR": str(self.runtime),
             "PATH": f"{self.bin}:{env.get('PATH', '/usr/bin:/bin')}",
         })
         env.pop("WINE", None)

@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
-#include "platform/gui/menu_api.h"
+#include "platform/gui/menu_bar.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -59,8 +59,6 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   setPalette(palette);
   setAutoFillBackground(true);
   setFont(FormFont());
-  move(408, 169);
-  resize(346, 292);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -168,6 +166,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   CoolTrayIcon1->SetIconVisible(true);
 
   SkinData1 = new TSkinData(this);
+
+  // The form's own placement until the stored one replaces it.
+  SetFramePlacement(placement_);
 }
 
 TMain::~TMain() {
@@ -192,17 +193,8 @@ void TMain::FormCreate() {
     if (!State.SettingsSaved) State.GameFolder = ReadInstallPath();
     if (State.ShowNewsAtStart) Aktuality1Click();
     if (State.ShowOnlineAtStart) Onlineplayers1Click();
-
-    MENUITEMINFOA info{};
-    char text[80] = {};
-    info.cbSize = 44;
-    info.fMask = MIIM_TYPE;
-    info.dwTypeData = text;
-    info.cch = 80;
-    if (GetMenuItemInfoA(MainMenu1, 3, -1, &info)) {
-      info.fType |= MFT_RIGHTJUSTIFY;
-      if (SetMenuItemInfoA(MainMenu1, 3, -1, &info)) DrawMenuBar(MainMenu1);
-    }
+    // Fails silently when the bar has no such item.
+    RightJustifyMenuBarItem(MainMenu1, 3);
   });
 }
 
@@ -220,9 +212,10 @@ bool TMain::FormClose() {
   try {
     SaveServerList();
     WindowPlacement placement;
-    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
-    placement.Top = isMaximized() ? bounds.top() : y();
-    placement.Left = isMaximized() ? bounds.left() : x();
+    // The outer placement of the normal state, also when maximised.
+    const QRect bounds = NormalFramePlacement();
+    placement.Top = bounds.top();
+    placement.Left = bounds.left();
     placement.Height = bounds.height();
     placement.Width = bounds.width();
     placement.Maximized = isMaximized();
@@ -395,10 +388,22 @@ void TMain::ShowMessage(const AnsiString& text) { ShowMessageBox(text); }
 void TMain::CloseMain() { close(); }
 void TMain::ProcessMessages() { Application::Instance().ProcessMessages(); }
 
-void TMain::SetTop(int value) { move(x(), value); }
-void TMain::SetLeft(int value) { move(value, y()); }
-void TMain::SetHeight(int value) { resize(width(), value); }
-void TMain::SetWidth(int value) { resize(value, height()); }
+void TMain::SetTop(int value) {
+  placement_.moveTop(value);
+  SetFramePlacement(placement_);
+}
+void TMain::SetLeft(int value) {
+  placement_.moveLeft(value);
+  SetFramePlacement(placement_);
+}
+void TMain::SetHeight(int value) {
+  placement_.setHeight(value);
+  SetFramePlacement(placement_);
+}
+void TMain::SetWidth(int value) {
+  placement_.setWidth(value);
+  SetFramePlacement(placement_);
+}
 void TMain::SetMaximized(bool maximized) {
   setWindowState(maximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
 }
