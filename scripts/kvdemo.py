@@ -68,7 +68,7 @@ def reg_file(keys, root_comment, arch="win64"):
         lines += ["", f"[{path}] 1700000000"]
         for name, value in values.items():
             if isinstance(value, bool) or isinstance(value, int):
-                lines.append(f'"{reg_escape(name)}"=dword:{int(value):08x}')
+                lines.append(f'"{reg_escape(name)}"=dword:{int(value) & 0xFFFFFFFF:08x}')  # two's complement, as Wine writes
             else:
                 lines.append(f'"{reg_escape(name)}"="{reg_escape(value)}"')
     return "\n".join(lines) + "\n"
@@ -217,9 +217,10 @@ class World:
 
 
 class Desktop:
-    """An X server with a window manager, for a launcher that has no display."""
+    """An X server with a window manager, for a launcher that has no display; with `tray`, a
+    notification area (trayer) too."""
 
-    def __init__(self):
+    def __init__(self, tray=False):
         read_fd, write_fd = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
@@ -237,6 +238,22 @@ class Desktop:
         # The window manager is up once it owns the root window's properties.
         wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK" in subprocess.run(
             ["xprop", "-root", "-display", self.display], capture_output=True).stdout, 15, "openbox")
+        self.tray = None
+        if tray:
+            self.start_tray()
+
+    def start_tray(self):
+        """Starts a notification area; returns once it owns the tray selection."""
+        env = dict(os.environ, DISPLAY=self.display)
+        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                                      "--height", "24", "--SetDockType", "true"], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer").split(), 15, "the tray")
+
+    def stop_tray(self):
+        if self.tray and self.tray.poll() is None:
+            self.tray.terminate()
+            self.tray.wait(10)
 
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", "root", str(path)], check=True)
@@ -262,6 +279,7 @@ class Desktop:
                               env=dict(os.environ, DISPLAY=self.display)).stdout
 
     def stop(self):
+        self.stop_tray()
         for proc in (self.wm, self.xvfb):
             if proc.poll() is None:
                 proc.terminate()

@@ -50,6 +50,9 @@ void TForm::ShowModal() {
 }
 
 void TForm::Show() {
+  // First showing: the placement once more, now that the native window is complete.
+  if (placed_ && !shownOnce_) ApplyFramePlacement();
+  shownOnce_ = true;
   show();
   raise();
   activateWindow();
@@ -100,6 +103,10 @@ void TForm::SetFramePlacement(const QRect& outer) {
 }
 
 void TForm::ApplyFramePlacement() {
+  // Placed before the native window exists, so the window manager is told that the position
+  // is the program's choice and keeps it (a dialog would otherwise be centred on its owner).
+  if (!testAttribute(Qt::WA_WState_Created))
+    setGeometry(QRect(outer_.topLeft(), outer_.size().isEmpty() ? size() : outer_.size()));
   const QMargins frame = Decorations();
   QList<QRect> screens;
   if (QScreen* primary = QGuiApplication::primaryScreen()) screens << primary->availableGeometry();

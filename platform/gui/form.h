@@ -50,6 +50,7 @@ class TForm : public QWidget {
   QEventLoop* loop_ = nullptr;
   QRect outer_;
   bool placed_ = false;
+  bool shownOnce_ = false;
   std::optional<QMargins> decorations_;
   bool decorationsAsked_ = false;
 };

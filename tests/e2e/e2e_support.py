@@ -113,22 +113,30 @@ class LauncherTestCase(unittest.TestCase):
         world = kvdemo.World(Path(root) / "world", **kwargs)
         return world
 
-    def start_launcher(self, world):
-        """Starts the web server, a desktop and the launcher (in dist/, as ./launch does);
-        returns once the main window is shown, with its window id in self.main."""
+    def start_launcher(self, world, tray=False, shown=True):
+        """Starts the web server, a desktop (with a notification area when `tray`) and the
+        launcher (in dist/, as ./launch does); returns once the main window is shown, with its
+        window id in self.main (with `shown` false, once the launcher listens for a second start)."""
         self.assertTrue(BINARY.exists(), f"no launcher at {BINARY}")
         world.start_server()
         self.addCleanup(world.stop)
-        self.desktop = kvdemo.Desktop()
+        self.desktop = kvdemo.Desktop(tray=tray)
         self.addCleanup(self.desktop.stop)
         self.launcher_log = open(world.root / "launcher.log", "w")
         self.addCleanup(self.launcher_log.close)
-        self.launcher = subprocess.Popen([str(BINARY)], cwd=kvdemo.DIST, env=world.environment(self.desktop.display),
-                                         stdin=subprocess.DEVNULL, stdout=self.launcher_log,
-                                         stderr=subprocess.STDOUT)
+        self.launcher = self.run_launcher(world)
         self.addCleanup(self._end_launcher)
-        self.main = kvdemo.wait_for(self._main_window, START_TIMEOUT, "the main window")
+        if shown:
+            self.main = kvdemo.wait_for(self._main_window, START_TIMEOUT, "the main window")
+        else:
+            kvdemo.wait_for(lambda: (world.runtime / "kelvarra-client.socket").exists(), START_TIMEOUT,
+                            "the launcher to listen")
         return self.launcher
+
+    def run_launcher(self, world):
+        """One more launcher process on the same desktop, in the same world."""
+        return subprocess.Popen([str(BINARY)], cwd=kvdemo.DIST, env=world.environment(self.desktop.display),
+                                stdin=subprocess.DEVNULL, stdout=self.launcher_log, stderr=subprocess.STDOUT)
 
     def _end_launcher(self):
         if self.launcher.poll() is None:
@@ -181,6 +189,22 @@ class LauncherTestCase(unittest.TestCase):
         self.press_on_main("ctrl+F4")
         kvdemo.wait_for(lambda: self.launcher.poll() is not None, STEP_TIMEOUT, "the launcher to end")
         return self.launcher.returncode
+
+    def frame(self, window):
+        """(outer rectangle (left, top, width, height), client size) of a managed window, from the
+        X server and the window manager's _NET_FRAME_EXTENTS."""
+        info = subprocess.run(["xwininfo", "-display", self.desktop.display, "-id", str(window)],
+                              capture_output=True, text=True).stdout
+        field = {k.strip(): v.strip() for k, v in (l.split(":", 1) for l in info.splitlines() if ":" in l)}
+        x, y = int(field["Absolute upper-left X"]), int(field["Absolute upper-left Y"])
+        w, h = int(field["Width"]), int(field["Height"])
+        out = subprocess.run(["xprop", "-display", self.desktop.display, "-id", str(window), "_NET_FRAME_EXTENTS"],
+                             capture_output=True, text=True).stdout
+        left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
+        return (x - left, y - top, w + left + right, h + top + bottom), (w, h)
+
+    def active_window(self):
+        return self.desktop.xdotool("getactivewindow").strip()
 
     def geometry(self, window):
         out = self.desktop.xdotool("getwindowgeometry", "--shell", window)

@@ -1,13 +1,16 @@
 // The main window on real widgets (offscreen): menus and their bindings, the web view's
 // progress, the tray, the dialogs, the local documents and the skin. The application object
 // keeps its first main form for the whole process, so one window set serves every test here.
+#include <QAbstractButton>
 #include <QContextMenuEvent>
-#include <QToolButton>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QWebEngineView>
 #include <filesystem>
 #include <memory>
 
 #include "core/constants.h"
+#include "platform/gui/menu_bar.h"
 #include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
@@ -141,19 +144,25 @@ TEST_F(MainWindow, MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner) {
   EXPECT_EQ(Main->Web1->menuAction(), Main->MainMenu1->actions().value(1));
   EXPECT_EQ(Main->Servery1->menuAction(), Main->MainMenu1->actions().value(2));
 
-  // Right-justified: a command of its own in the bar's right corner, picture and caption.
-  auto* corner = qobject_cast<QToolButton*>(Main->MainMenu1->cornerWidget(Qt::TopRightCorner));
+  // Right-justified: an item of its own at the bar's right end, picture and caption, drawn as
+  // the bar draws its items: no button, no tooltip.
+  QWidget* corner = Main->MainMenu1->cornerWidget(Qt::TopRightCorner);
   ASSERT_NE(corner, nullptr);
   EXPECT_TRUE(corner->isVisible());
-  EXPECT_EQ(corner->defaultAction(), Main->Pipojit1);
-  EXPECT_EQ(corner->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(RightJustifiedMenuBarItem(Main->MainMenu1), Main->Pipojit1);
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(corner), nullptr);
+  EXPECT_TRUE(corner->toolTip().isEmpty());
+  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), corner->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(corner, &help);
+  EXPECT_FALSE(QToolTip::isVisible());
   EXPECT_EQ(Main->Pipojit1->text(), QString::fromUtf8("Připojit na KvR!"));
   EXPECT_TRUE(SamePicture(Main->Pipojit1->icon(), 2));
   EXPECT_EQ(Main->Pipojit1->menu(), nullptr);
   EXPECT_EQ(Main->Pipojit1->statusTip(), QString::fromUtf8("Zpustí hru nastavenou v nastavení/základní"));
-  // It stands right of the last menu.
+  // It stands right of the last menu, wide enough for picture and caption.
   EXPECT_GT(corner->mapTo(Main, QPoint()).x(),
             Main->MainMenu1->actionGeometry(Main->Servery1->menuAction()).right());
+  EXPECT_GT(corner->width(), 16 + corner->fontMetrics().horizontalAdvance(Main->Pipojit1->text()));
 }
 
 TEST_F(MainWindow, SubmenusCaptionsPicturesAndShortcuts) {
