@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QVBoxLayout>
@@ -251,32 +252,54 @@ void TMain::SaveServerList() { kv::SaveServerList(Servers); }
 // ---- connect menus ---------------------------------------------------------------------
 
 namespace {
-void Fill(QMenu* menu, const std::vector<MenuItemSpec>& items, const std::function<void(QAction*, MenuCommand)>& bind) {
-  // Removed items may be the one whose command is running (a save from the tray's
-  // "Nastavení"), so they are freed once control is back in the message loop.
-  for (QAction* action : menu->actions()) {
-    menu->removeAction(action);
-    if (action->parent() == menu || action->parent() == Main) action->deleteLater();
+constexpr const char* kBuilt = "kvBuiltItem";
+constexpr const char* kCommand = "kvCommand";
+
+MenuCommand CommandOf(const QAction* action) { return MenuCommand(action->property(kCommand).toInt()); }
+
+// Fills `menu` with `items`. The items a fill made before are reused in place, so a rebuild
+// costs one pass over the list (an unchanged list changes nothing), and the item whose
+// command is running (a save from the tray's "Nastavení") is never freed under it. Items
+// no longer needed are freed once control is back in the message loop.
+void Fill(QMenu* menu, const std::vector<MenuItemSpec>& items, const std::function<void(QAction*)>& bindOnce) {
+  const QList<QAction*> old = menu->actions();
+  const bool ours = std::all_of(old.begin(), old.end(), [](QAction* a) { return a->property(kBuilt).toBool(); });
+  const qsizetype keep = ours ? std::min<qsizetype>(old.size(), qsizetype(items.size())) : 0;
+  for (qsizetype i = old.size(); i-- > keep;) {
+    menu->removeAction(old[i]);
+    if (old[i]->parent() == menu || old[i]->parent() == Main) old[i]->deleteLater();
   }
-  for (const MenuItemSpec& item : items) {
+  QList<QAction*> added;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const MenuItemSpec& item = items[i];
     QAction* action;
-    if (item.Caption == "-") {
-      action = menu->addSeparator();
+    if (qsizetype(i) < keep) {
+      action = old[qsizetype(i)];
     } else {
-      action = menu->addAction(Q(item.Caption));
-      if (item.ImageIndex >= 0) action->setIcon(ImageList1(item.ImageIndex));
+      action = new QAction(menu);
+      action->setProperty(kBuilt, true);
+      bindOnce(action);
+      added << action;
     }
-    action->setProperty("Tag", item.Tag);
-    if (item.Command != MenuCommand::None) bind(action, item.Command);
+    const bool separator = item.Caption == "-";
+    action->setSeparator(separator);
+    if (!separator) action->setText(Q(item.Caption));
+    if (item.ImageIndex >= 0)
+      action->setIcon(ImageList1(item.ImageIndex));
+    else if (!action->icon().isNull())
+      action->setIcon(QIcon());
+    if (action->property("Tag") != QVariant(item.Tag)) action->setProperty("Tag", item.Tag);
+    if (CommandOf(action) != item.Command) action->setProperty(kCommand, int(item.Command));
   }
+  menu->addActions(added);
 }
 }  // namespace
 
 void TMain::BuildTrayMenu() {
-  Fill(PopupMenu2, kv::BuildTrayMenu(Servers), [this](QAction* action, MenuCommand command) {
-    connect(action, &QAction::triggered, this, [this, action, command] {
-      Run([this, action, command] {
-        switch (command) {
+  Fill(PopupMenu2, kv::BuildTrayMenu(Servers), [this](QAction* action) {
+    connect(action, &QAction::triggered, this, [this, action] {
+      Run([this, action] {
+        switch (CommandOf(action)) {
           case MenuCommand::Konec1Click: Konec1Click(); break;
           case MenuCommand::Obnovit1Click: Obnovit1Click(); break;
           case MenuCommand::S1Click: S1Click(); break;
@@ -292,9 +315,10 @@ void TMain::BuildTrayMenu() {
 }
 
 void TMain::BuildServersMenu() {
-  Fill(Servery1, kv::BuildServersMenu(Servers), [this](QAction* action, MenuCommand command) {
-    connect(action, &QAction::triggered, this, [this, action, command] {
-      Run([this, action, command] {
+  Fill(Servery1, kv::BuildServersMenu(Servers), [this](QAction* action) {
+    connect(action, &QAction::triggered, this, [this, action] {
+      Run([this, action] {
+        const MenuCommand command = CommandOf(action);
         if (command == MenuCommand::Pipojit1Click) Pipojit1Click();
         if (command == MenuCommand::ServerMenuClick) ServerMenuClick(action);
       });
