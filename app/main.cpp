@@ -5,13 +5,16 @@
 #include <QLoggingCategory>
 #include <QNetworkProxyFactory>
 
+#include "app/command_line.h"
 #include "platform/gui/application.h"
+#include "platform/gui/qt_translations.h"
 #include "platform/gui/single_instance.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 
 int main(int argc, char** argv) {
+  if (kv::AnswerInfoOption(argc, argv)) return 0;
   // Chromium's sandbox cannot run as root.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -20,6 +23,9 @@ int main(int argc, char** argv) {
   // The web engine's start-up report is not for players.
   QLoggingCategory::setFilterRules("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");
   QApplication::setApplicationName("kelvarra-client");
+  // The installed menu entry, so that desktops show its name and icon for the window.
+  QGuiApplication::setDesktopFileName("kelvarra-client");
+  kv::InstallQtCzechTexts();
   // The web view goes through http_proxy / no_proxy like the downloads.
   QNetworkProxyFactory::setUseSystemConfiguration(true);
 

@@ -1,9 +1,23 @@
 #pragma once
-// Host files of the platform's own (the registry store, the autostart entry) replaced as a
-// whole: the bytes go to a temporary file beside the target, are flushed to the disk and
-// renamed over it, so a crash at any point leaves either the old or the new file.
+// The one way the launcher writes a host file (the store, the autostart entry, realmlist
+// files, template copies, downloads). The rules live here:
+// - the bytes go to a temporary file beside the target, are flushed to the disk and renamed
+//   over it, and the folder is flushed too, so a crash leaves the old or the new file whole;
+// - a target that is a symbolic link is written through it: the link's final target gets
+//   the new content and the link stays;
+// - an existing target that is a folder or has no write permission (Windows' read-only
+//   attribute) is refused with EACCES/EISDIR, although a rename could replace it;
+// - a folder that refuses new files while the target itself is writable (a shared game
+//   install that opened only some files to players) gets the file rewritten in place:
+//   truncated, written and flushed at Commit, the bytes staged elsewhere until then.
+// Failures throw std::system_error with the errno; the target is then unchanged (an
+// in-place rewrite can only fail half-way inside Commit) and no temporary file is left.
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace kv {
@@ -11,10 +25,12 @@ namespace kv {
 // A host file descriptor, closed with its owner.
 class UniqueFd {
  public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
   ~UniqueFd();
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
 
@@ -22,11 +38,46 @@ class UniqueFd {
   int fd_;
 };
 
-// Suffix of the temporary files, followed by six random characters.
+// Suffix of the temporary files, after the target's name and followed by six random
+// characters.
 inline constexpr std::string_view kTempSuffix = ".tmp-";
 
-// Throws std::system_error on failure; the target is then unchanged and no temporary file
-// is left behind.
+// A write that stopped after some of its bytes reached the file (a full disk, a size
+// limit): the caller may report it apart from a write that wrote nothing.
+class ShortWriteError : public std::system_error {
+ public:
+  using std::system_error::system_error;
+};
+
+// A file written in pieces and put in place of its target by Commit(). Destroyed without
+// Commit(), it leaves the target as it was.
+class AtomicFileWriter {
+ public:
+  // Checks the target and opens the temporary file; throws std::system_error. A new file
+  // gets `newFileMode` under the umask; an existing one keeps its mode.
+  explicit AtomicFileWriter(const std::string& hostPath, mode_t newFileMode = 0666);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Writes all `count` bytes or throws (ShortWriteError when only some arrived).
+  void Write(const char* data, std::size_t count);
+  // Flushes the bytes and puts them in the target's place; the writer is then closed.
+  void Commit();
+
+  bool Open() const { return fd_.get() >= 0; }
+  // Whether the folder refused new files and the target is rewritten in place.
+  bool InPlace() const { return inPlace_.get() >= 0; }
+  // The file the bytes end up in: the target, or the final target of its links.
+  const std::string& Target() const { return target_; }
+
+ private:
+  std::string target_;
+  std::string temp_;  // empty once renamed, or when writing in place
+  UniqueFd fd_;       // the temporary file, or the staging file of an in-place rewrite
+  UniqueFd inPlace_;  // the target itself, opened for an in-place rewrite
+};
+
 void ReplaceFileAtomically(const std::string& hostPath, std::string_view bytes);
 
 // Creates the folder and its parents (mode 0700 for new ones); throws std::system_error.

@@ -11,8 +11,25 @@ namespace kv {
 
 std::string AutostartFile();
 
-// Writes the entry for a start-up command: a program path (Windows or host, in double
-// quotes when it holds spaces), optionally followed by arguments. Throws on failure.
+// What an entry says besides the command.
+struct AutostartContext {
+  std::string folder;       // Path=: the folder the launcher was started from ("": none)
+  AnsiString programPath;   // the running launcher as it is stored (ProgramPath())
+  std::string programFile;  // the running launcher's real file (host path, UTF-8)
+};
+
+// The running launcher's context: its current directory and /proc/self/exe.
+AutostartContext CurrentAutostartContext();
+
+// The entry's text for a start-up command: a program path (Windows or host, in double
+// quotes when it holds spaces), optionally followed by arguments. Login starts it in
+// `context.folder`, where its documents are. When the command's program is the running
+// launcher, Exec= names its real file: the stored path is code page 1250 and loses the
+// letters of other scripts.
+std::string AutostartEntry(const AnsiString& command, const AutostartContext& context);
+
+// Writes the entry for a start-up command in the running launcher's context. Throws on
+// failure.
 void WriteAutostart(const AnsiString& command);
 // Removes the entry; a missing one is no error. Throws on failure.
 void RemoveAutostart();

@@ -5,12 +5,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 namespace kv {
+
+namespace fs = std::filesystem;
+
 namespace {
 
 // A start-up command split as Windows reads it: a program in double quotes followed by
@@ -78,16 +82,34 @@ std::string DesktopExec(const std::vector<std::string>& args) {
   return DesktopString(line);
 }
 
-void WriteAutostart(const AnsiString& command) {
+AutostartContext CurrentAutostartContext() {
+  AutostartContext context;
+  std::error_code ec;
+  context.folder = fs::current_path(ec).string();
+  context.programFile = fs::read_symlink("/proc/self/exe", ec).string();
+  if (ec) context.programFile.clear();
+  context.programPath = ProgramPath();
+  return context;
+}
+
+std::string AutostartEntry(const AnsiString& command, const AutostartContext& context) {
   const std::vector<AnsiString> parts = SplitCommand(command);
+  const bool self = !context.programFile.empty() && parts[0] == context.programPath;
   std::vector<std::string> args;
-  args.push_back(HostPath(parts[0]));
+  args.push_back(self ? context.programFile : HostPath(parts[0]));
   for (std::size_t i = 1; i < parts.size(); ++i) args.push_back(ToUtf8(parts[i]));
-  const std::string entry =
+  std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Name=Kelvarra client\n"
+      "Icon=kelvarra-client\n"
       "Exec=" + DesktopExec(args) + "\n";
+  if (!context.folder.empty()) entry += "Path=" + DesktopString(context.folder) + "\n";
+  return entry;
+}
+
+void WriteAutostart(const AnsiString& command) {
+  const std::string entry = AutostartEntry(command, CurrentAutostartContext());
   CreateFolders(XdgConfigHome() + "/autostart");
   ReplaceFileAtomically(AutostartFile(), entry);
 }

@@ -1,85 +1,54 @@
-// URLDownloadToFile on libcurl: a blocking transfer into a temporary file beside the target,
-// renamed over the target only when the whole resource has arrived.
+// URLDownloadToFile on libcurl: a bounded, blocking transfer through the atomic writer, put
+// in the target's place only when the whole resource has arrived.
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/download.h"
 #include "platform/download_test_hook.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace kv {
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 15;
-constexpr long kStallSeconds = 30;
-std::atomic<int> stallOverride{0};
+std::atomic<long> slowSecondsForTests{0};
+std::atomic<long> totalSecondsForTests{0};
 
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The temporary file: removed unless it was renamed over the target.
-class PartFile {
- public:
-  explicit PartFile(const std::string& target) : path_(target + ".part-XXXXXX") {
-    fd_ = mkostemp(path_.data(), O_CLOEXEC);
-    if (fd_ < 0) path_.clear();
-  }
-  ~PartFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
-  }
-  PartFile(const PartFile&) = delete;
-  PartFile& operator=(const PartFile&) = delete;
-
-  bool Ok() const { return fd_ >= 0; }
-  bool Failed() const { return failed_; }
-
-  bool Write(const char* data, size_t size) {
-    while (size > 0) {
-      ssize_t n = ::write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed_ = true;
-        return false;
-      }
-      data += n;
-      size -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-
-  // Closes the file and puts it in the target's place.
-  bool Commit(const std::string& target) {
-    fchmod(fd_, 0644);
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return false;
-    if (rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool failed_ = false;
+// The body goes to the atomic writer; a failed write or a body over the size bound ends
+// the transfer.
+struct Body {
+  AtomicFileWriter* file;
+  std::uint64_t maxBytes;
+  std::uint64_t received = 0;
+  std::string failure;  // why the body was refused
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  auto* part = static_cast<PartFile*>(user);
-  size_t bytes = size * count;
-  return part->Write(data, bytes) ? bytes : 0;
+  auto* body = static_cast<Body*>(user);
+  const size_t bytes = size * count;
+  body->received += bytes;
+  // A body without a length, or longer than it said, is cut off here.
+  if (body->maxBytes != 0 && body->received > body->maxBytes) {
+    body->failure = "the file is larger than " + std::to_string(body->maxBytes) + " bytes";
+    return 0;
+  }
+  try {
+    body->file->Write(data, bytes);
+  } catch (const std::system_error& e) {
+    body->failure = e.what();
+    return 0;
+  }
+  return bytes;
 }
 
 struct EasyHandle {
@@ -89,29 +58,27 @@ struct EasyHandle {
   }
 };
 
-// An existing read-only file is refused, as every file the launcher replaces.
-bool TargetWritable(const std::string& target) {
-  struct stat st{};
-  if (stat(target.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0;
+TransferBounds Effective(TransferBounds bounds) {
+  if (const long slow = slowSecondsForTests.load(); slow > 0) bounds.slowSeconds = slow;
+  if (const long total = totalSecondsForTests.load(); total > 0 && bounds.totalSeconds > 0)
+    bounds.totalSeconds = total;
+  return bounds;
 }
 
-}  // namespace
-
-void SetDownloadStallTimeoutForTests(int seconds) { stallOverride = seconds > 0 ? seconds : 0; }
-
-bool URLDownloadToFile(const std::string& url, const AnsiString& file) {
-  GlobalInit();
-  const std::string target = HostPath(file);
-  if (!TargetWritable(target)) return false;
-
-  PartFile part(target);
-  if (!part.Ok()) return false;
+// True when the resource arrived; otherwise `failure` says why.
+bool Transfer(const std::string& url, const AnsiString& file, const TransferBounds& bounds,
+              std::string& failure, long& status) {
+  // An existing read-only file is refused, as every file the launcher replaces.
+  AtomicFileWriter part(HostPath(file));
+  Body body{&part, bounds.maxBytes, 0, {}};
   EasyHandle easy;
-  if (!easy.handle) return false;
+  if (!easy.handle) {
+    failure = "libcurl could not start a transfer";
+    return false;
+  }
   CURL* h = easy.handle;
+  char error[CURL_ERROR_SIZE] = "";
 
-  const int stall = stallOverride.load();
   // No CURLOPT_PROXY and no CURLOPT_NOPROXY: libcurl then takes http_proxy and no_proxy
   // from the environment, which is how the launcher's host is redirected.
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -121,15 +88,54 @@ bool URLDownloadToFile(const std::string& url, const AnsiString& file) {
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall > 0 ? static_cast<long>(stall) : kStallSeconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, bounds.minBytesPerSecond);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, bounds.slowSeconds);
+  if (bounds.totalSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, bounds.totalSeconds);
+  // A body that announces more than the bound is refused before it comes.
+  if (bounds.maxBytes > 0)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bounds.maxBytes));
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &part);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
 
-  if (curl_easy_perform(h) != CURLE_OK || part.Failed()) return false;
-  return part.Commit(target);
+  const CURLcode result = curl_easy_perform(h);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (result != CURLE_OK) {
+    if (!body.failure.empty())
+      failure = body.failure;
+    else
+      failure = error[0] ? error : curl_easy_strerror(result);
+    return false;
+  }
+  part.Commit();
+  return true;
+}
+
+}  // namespace
+
+void SetDownloadTimesForTests(long slowSeconds, long totalSeconds) {
+  slowSecondsForTests = slowSeconds > 0 ? slowSeconds : 0;
+  totalSecondsForTests = totalSeconds > 0 ? totalSeconds : 0;
+}
+
+bool URLDownloadToFile(const std::string& url, const AnsiString& file,
+                       const TransferBounds& bounds) {
+  GlobalInit();
+  std::string failure;
+  long status = 0;
+  try {
+    if (Transfer(url, file, Effective(bounds), failure, status)) return true;
+  } catch (const std::system_error& e) {
+    failure = e.what();  // the local file could not be written
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  std::string line = "failed: " + url + " into " + ToUtf8(file) + ": " + failure;
+  line += status != 0 ? " (HTTP status " + std::to_string(status) + ")" : " (no HTTP status)";
+  log::Error("download", line);
+  return false;
 }
 
 }  // namespace kv

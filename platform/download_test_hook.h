@@ -1,10 +1,11 @@
 #pragma once
-// Test-only control of the download primitive.
+// Test-only control of the download primitive; the launcher itself never calls it.
 
 namespace kv {
 
-// Sets how long a transfer may go without receiving a byte before it fails; 0 restores
-// the normal limit (30 s). Tests use a short limit to see a stalled server fail quickly.
-void SetDownloadStallTimeoutForTests(int seconds);
+// Shortens the time bounds of the following transfers so that tests of slow servers run
+// fast: the window of the minimum speed and, for transfers that have one, the total time.
+// 0 keeps the normal value; (0, 0) restores both.
+void SetDownloadTimesForTests(long slowSeconds, long totalSeconds);
 
 }  // namespace kv

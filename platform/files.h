@@ -11,12 +11,13 @@
 
 namespace kv {
 
+class AtomicFileWriter;
+
 bool FileExists(const AnsiString& path);
 // True when a file was deleted.
 bool DeleteFile(const AnsiString& path);
 
-// Replaces the file's content atomically (temporary file beside it, then rename): a failure
-// leaves the former content. A read-only existing file is refused with code 5.
+// Replaces the file's content as OutFile does: a failure leaves the former content.
 void WriteWholeFile(const AnsiString& path, std::string_view bytes);
 
 // A file opened for reading byte by byte.
@@ -34,9 +35,9 @@ class InFile {
   int fd_ = -1;
 };
 
-// A file created (or replaced) byte by byte. The bytes go to a temporary file beside the
-// destination; Commit() renames it over the destination. Destroyed without Commit(), it
-// leaves the destination as it was.
+// A file created (or replaced) byte by byte through the atomic writer (atomic_file.h):
+// Commit() puts the bytes in the destination's place. Destroyed without Commit(), it
+// leaves the destination as it was. A read-only existing file is refused with code 5.
 class OutFile {
  public:
   explicit OutFile(const AnsiString& path);
@@ -48,9 +49,8 @@ class OutFile {
   void Commit();
 
  private:
-  std::string target_;
-  std::string temp_;
-  int fd_ = -1;
+  std::string host_;
+  std::unique_ptr<AtomicFileWriter> file_;
 };
 
 // Reads a text file line by line with the launcher's line rules: a line ends at LF or

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 
@@ -38,54 +38,6 @@ int OpenForReading(const AnsiString& path) {
     throw IoError(5);  // a folder is not a file to read
   }
   return fd;
-}
-
-// An existing destination must be a file we may write: a folder or a file with no write
-// permission (Windows' read-only attribute) is refused, although a rename would replace it.
-// Returns the mode the new file takes over, or 0 when there is none.
-mode_t CheckDestination(const std::string& host) {
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) {
-    if (errno == ENOENT) return 0;
-    ThrowErrno(errno, host);
-  }
-  if (S_ISDIR(st.st_mode)) throw IoError(5);
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(host.c_str(), W_OK) != 0)
-    throw IoError(5);
-  return st.st_mode & 07777;
-}
-
-// Creates a new, empty temporary file in the destination's folder.
-int CreateTempBeside(const std::string& target, std::string& temp) {
-  const std::size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[17];
-    snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    temp = folder + "." + name + "." + suffix + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) {
-      const int err = errno;
-      temp.clear();
-      ThrowErrno(err, target);
-    }
-  }
-  temp.clear();
-  throw IoError(80);
-}
-
-void SyncFolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);  // best effort: the rename is already done
-    close(fd);
-  }
 }
 
 }  // namespace
@@ -137,45 +89,34 @@ std::size_t InFile::Read(char* buffer, std::size_t count) {
 
 // --- OutFile ---
 
-OutFile::OutFile(const AnsiString& path) : target_(HostPath(path)) {
-  const mode_t mode = CheckDestination(target_);
-  fd_ = CreateTempBeside(target_, temp_);
-  if (mode != 0) fchmod(fd_, mode);  // the replacement keeps the file's permissions
+OutFile::OutFile(const AnsiString& path) : host_(HostPath(path)) {
+  try {
+    file_ = std::make_unique<AtomicFileWriter>(host_);
+  } catch (const std::system_error& e) {
+    ThrowErrno(e.code().value(), host_);
+  }
 }
 
-OutFile::~OutFile() {
-  if (fd_ >= 0) close(fd_);
-  if (!temp_.empty()) unlink(temp_.c_str());
-}
+OutFile::~OutFile() = default;
 
 void OutFile::Write(const char* data, std::size_t count) {
-  if (fd_ < 0) throw IoError(103);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = write(fd_, data + done, count - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // A call that wrote nothing fails with its own code; a block cut short is 101.
-      if (n < 0 && done == 0) throw IoError(IoError::CodeFromErrno(errno));
-      throw IoError(101);
-    }
+  if (!file_ || !file_->Open()) throw IoError(103);
+  try {
+    file_->Write(data, count);
+  } catch (const ShortWriteError&) {
+    throw IoError(101);  // a block cut short
+  } catch (const std::system_error& e) {
+    throw IoError(IoError::CodeFromErrno(e.code().value()));
   }
 }
 
 void OutFile::Commit() {
-  if (fd_ < 0) throw IoError(103);
-  const int fd = fd_;
-  fd_ = -1;
-  const bool synced = fsync(fd) == 0;
-  const int syncError = errno;
-  if (close(fd) != 0 && synced) throw IoError(IoError::CodeFromErrno(errno));
-  if (!synced) throw IoError(IoError::CodeFromErrno(syncError));
-  if (rename(temp_.c_str(), target_.c_str()) != 0) ThrowErrno(errno, target_);
-  temp_.clear();
-  SyncFolderOf(target_);
+  if (!file_ || !file_->Open()) throw IoError(103);
+  try {
+    file_->Commit();
+  } catch (const std::system_error& e) {
+    ThrowErrno(e.code().value(), host_);
+  }
 }
 
 // --- TextReader ---

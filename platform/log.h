@@ -11,15 +11,15 @@ namespace kv::log {
 
 enum class Level { Info, Warning, Error };
 
-void Write(Level level, std::string_view area, std::string_view message);
+void Write(Level level, std::string_view area, std::string_view message) noexcept;
 
-inline void Info(std::string_view area, std::string_view message) {
+inline void Info(std::string_view area, std::string_view message) noexcept {
   Write(Level::Info, area, message);
 }
-inline void Warning(std::string_view area, std::string_view message) {
+inline void Warning(std::string_view area, std::string_view message) noexcept {
   Write(Level::Warning, area, message);
 }
-inline void Error(std::string_view area, std::string_view message) {
+inline void Error(std::string_view area, std::string_view message) noexcept {
   Write(Level::Error, area, message);
 }
 
@@ -28,6 +28,6 @@ std::string FilePath();
 
 // A descriptor open for appending to the log, for the output of programs the launcher
 // starts; /dev/null when the log cannot be opened. The caller closes it.
-int OpenForChildOutput();
+int OpenForChildOutput() noexcept;
 
 }  // namespace kv::log

@@ -72,30 +72,38 @@ int OpenLogFile() {
 
 std::string FilePath() { return Folder() + "/kelvarra-client.log"; }
 
-void Write(Level level, std::string_view area, std::string_view message) {
-  std::string line = Timestamp();
-  line += ' ';
-  line += LevelName(level);
-  line += " [";
-  line += area;
-  line += "] ";
-  for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
-  line += '\n';
-
+void Write(Level level, std::string_view area, std::string_view message) noexcept {
   const int saved = errno;
-  std::lock_guard lock(LogMutex());
-  WriteAll(STDERR_FILENO, line);
-  // Opened per line: the launcher logs rarely, and a log removed by the user comes back.
-  if (const int fd = OpenLogFile(); fd >= 0) {
-    WriteAll(fd, line);
-    ::close(fd);
+  try {
+    std::string line = Timestamp();
+    line += ' ';
+    line += LevelName(level);
+    line += " [";
+    line += area;
+    line += "] ";
+    for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
+    line += '\n';
+
+    std::lock_guard lock(LogMutex());
+    WriteAll(STDERR_FILENO, line);
+    // Opened per line: the launcher logs rarely, and a log removed by the user comes back.
+    if (const int fd = OpenLogFile(); fd >= 0) {
+      WriteAll(fd, line);
+      ::close(fd);
+    }
+  } catch (...) {
+    // Out of memory or a broken lock: the line is lost, what the launcher was doing goes on.
   }
   errno = saved;
 }
 
-int OpenForChildOutput() {
-  std::lock_guard lock(LogMutex());
-  if (const int fd = OpenLogFile(); fd >= 0) return fd;
+int OpenForChildOutput() noexcept {
+  try {
+    std::lock_guard lock(LogMutex());
+    if (const int fd = OpenLogFile(); fd >= 0) return fd;
+  } catch (...) {
+    // as when the log cannot be opened
+  }
   return open("/dev/null", O_WRONLY | O_CLOEXEC);
 }
 

@@ -29,8 +29,7 @@ bool Exists(const std::string& hostPath) {
 // The entry of `folder` whose name equals `name` ignoring case, as Wine looks it up: the
 // first match in the folder's order. Names that do not fit the code page never match.
 std::string FindIgnoringCase(const std::string& folder, const AnsiString& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
-                                          closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (!dir) return {};
   while (const dirent* e = readdir(dir.get())) {
     const std::string entry = e->d_name;
@@ -64,9 +63,38 @@ std::string AppendComponents(std::string base, std::string_view rest) {
     }
     i = j + 1;
   }
-  if (!rest.empty() && IsSeparator(rest.back()) && !base.empty() && base.back() != '/')
-    base += '/';
+  if (!rest.empty() && IsSeparator(rest.back()) && !base.empty() && base.back() != '/') base += '/';
   return base;
+}
+
+// The part of a rooted Windows path after its root with "." and ".." taken out the way
+// Windows and Wine do, by the text alone: ".." above the root stays at the root.
+std::string CollapseDots(std::string_view rest) {
+  std::vector<std::string_view> kept;
+  bool folder = !rest.empty() && IsSeparator(rest.back());
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    std::size_t j = i;
+    while (j < rest.size() && !IsSeparator(rest[j])) ++j;
+    const std::string_view name = rest.substr(i, j - i);
+    if (name == "..") {
+      if (!kept.empty()) kept.pop_back();
+      folder = true;
+    } else if (name == ".") {
+      folder = true;
+    } else if (!name.empty()) {
+      kept.push_back(name);
+      folder = j < rest.size();
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (std::string_view name : kept) {
+    out += '\\';
+    out += name;
+  }
+  if (folder || out.empty()) out += '\\';
+  return out;
 }
 
 std::string Canonical(const std::string& hostPath) {
@@ -109,11 +137,9 @@ std::string HostPath(const AnsiString& windowsPath) {
     const std::string root = DriveRoot(letter);
     if (root.empty()) throw IoError(3);
     // "C:name" is taken from the drive's root: the launcher keeps no per-drive folder.
-    std::string host = AppendComponents(root, std::string_view(p).substr(2));
-    if (host.back() != '/' && p.size() == 2) host += '/';
-    return host;
+    return AppendComponents(root, CollapseDots(std::string_view(p).substr(2)));
   }
-  if (!p.empty() && IsSeparator(p[0])) return AppendComponents("/", p);
+  if (!p.empty() && IsSeparator(p[0])) return AppendComponents("/", CollapseDots(p));
   return AppendComponents("", p);
 }
 
@@ -133,9 +159,8 @@ AnsiString WindowsPath(const std::string& hostPath) {
   for (char letter = 'a'; letter <= 'z'; ++letter) {
     const std::string root = DriveRoot(letter);
     if (root.empty()) continue;
-    const bool covers =
-        root == "/" || (path.compare(0, root.size(), root) == 0 &&
-                        (path.size() == root.size() || path[root.size()] == '/'));
+    const bool covers = root == "/" || (path.compare(0, root.size(), root) == 0 &&
+                                        (path.size() == root.size() || path[root.size()] == '/'));
     const std::size_t length = root == "/" ? 0 : root.size();
     if (covers && (bestLetter == 0 || length > bestLength)) {
       bestLetter = letter;

@@ -4,8 +4,8 @@
 namespace kv {
 
 // The user's private temporary folder as a Windows path ending in a backslash:
-// $XDG_CACHE_HOME/kelvarra-client/Temp/ (mode 0700, created when missing).
-// Empty when it cannot be had.
+// $XDG_CACHE_HOME/kelvarra-client/Temp/ (mode 0700, created when missing); its host path
+// ending in a slash when no drive of the prefix maps it. Empty when it cannot be had.
 AnsiString GetTempPathA();
 
 }  // namespace kv

@@ -32,12 +32,13 @@ AnsiString GetTempPathA() {
 
   // Private: a real folder of ours that nobody else can enter, or nothing.
   struct stat st;
-  if (lstat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-    return {};
+  if (lstat(temp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
   if ((st.st_mode & 07777) != 0700 && chmod(temp.c_str(), 0700) != 0) return {};
 
+  // With no drive mapping it (a prefix without z:), the host path itself: the callers
+  // append bare names, and host paths pass through the path mapping.
   AnsiString windows = WindowsPath(temp);
-  if (windows.empty()) return {};
+  if (windows.empty()) return FromUtf8(temp) + "/";
   if (windows.back() != '\\') windows += '\\';
   return windows;
 }

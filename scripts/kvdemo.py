@@ -6,6 +6,7 @@ and a `wine` stand-in that records what the launcher asks it to start.
 """
 
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -27,15 +28,35 @@ echo "wine (demo stand-in): would start $*" >&2
 """
 
 
-def wait_for(predicate, timeout, what):
-    """Polls `predicate` until it holds; fails after `timeout` seconds."""
+def wait_for(predicate, timeout, what, process=None):
+    """Polls `predicate` until it holds; fails after `timeout` seconds, or at once when
+    `process`, which should bring the condition about, has ended."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
         if value:
             return value
+        if process is not None and process.poll() is not None:
+            raise RuntimeError(f"{what}: {process.args[0]} ended with {process.returncode}")
         time.sleep(0.05)
-    raise TimeoutError(f"timed out waiting for {what}")
+    raise TimeoutError(f"timed out waiting for {what} ({timeout} s)")
+
+
+# Bounds for starting the helpers of a desktop: generous, since on a loaded 2-core machine
+# a start can take many times as long as on an idle one (openbox once took over 15 s).
+START_BOUND = 120
+
+
+def stop_process(proc, grace=10):
+    """Ends a process of ours: politely, then by force."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(grace)
 
 
 # The demo news page's header colour (server/docroot/style.css).
@@ -74,13 +95,24 @@ def reg_file(keys, root_comment, arch="win64"):
     return "\n".join(lines) + "\n"
 
 
+def check_realmlist(desktop, main_window):
+    """Menu → Hra → Ověřit Realmlist in the main window, from the keyboard (the command has
+    no shortcut): the click opens "Menu", whose third entry is "Hra"."""
+    desktop.xdotool("windowactivate", "--sync", main_window)
+    desktop.xdotool("mousemove", "--window", main_window, "18", "12", "click", "1")
+    for key in ("Down", "Down", "Down", "Right", "Down", "Return"):
+        desktop.xdotool("key", "--clearmodifiers", key)
+
+
 class World:
     """A prefix, a game, a private store and the web server, below `root`."""
 
-    def __init__(self, root, pack_installed="1.0"):
+    def __init__(self, root, pack_installed="1.0", game_dir=GAME_DIR, wine_standin=True):
         self.root = Path(root)
         self.prefix = self.root / "wineprefix"
-        self.game = self.prefix / "drive_c" / "Games" / "World of Warcraft"
+        self.game = self.prefix / "drive_c" / Path(*game_dir.strip("\\").split("\\"))
+        self.game_dir = game_dir
+        self.wine_standin = wine_standin
         self.config = self.root / "config"
         self.cache = self.root / "cache"
         self.bin = self.root / "bin"
@@ -101,7 +133,8 @@ class World:
                 link.symlink_to(target)
         addons = self.game / "Interface" / "AddOns"
         addons.mkdir(parents=True, exist_ok=True)
-        (self.game / "wow.exe").touch()
+        if not (self.game / "wow.exe").exists():
+            (self.game / "wow.exe").touch()
         if not (self.game / "realmlist.wtf").exists():
             (self.game / "realmlist.wtf").write_bytes(b"set realmlist logon.example.org\r\n")
         if pack_installed is not None and not (addons / "KvR.txt").exists():
@@ -110,23 +143,25 @@ class World:
         if not system_reg.exists():
             system_reg.write_text(reg_file(
                 {"Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft":
-                 {"InstallPath": "C:\\" + GAME_DIR}},
+                 {"InstallPath": "C:\\" + self.game_dir}},
                 "REGISTRY\\\\Machine"))
         for folder in (self.config, self.cache, self.bin, self.docroot):
             folder.mkdir(parents=True, exist_ok=True)
         self.runtime.mkdir(mode=0o700, exist_ok=True)
-        wine = self.bin / "wine"
-        wine.write_text(WINE_STANDIN.format(log=self.wine_log))
-        wine.chmod(0o755)
+        if self.wine_standin:
+            wine = self.bin / "wine"
+            wine.write_text(WINE_STANDIN.format(log=self.wine_log))
+            wine.chmod(0o755)
 
     @property
     def user_reg(self):
         return self.config / "kelvarra-client" / "user.reg"
 
     def seed_store(self, keys):
-        """Writes a fresh store; keys maps a key below the settings root to its values."""
+        """Writes a fresh store; keys maps a key below the settings root ("" for the root
+        itself) to its values."""
         self.user_reg.parent.mkdir(parents=True, exist_ok=True)
-        full = {f"{SETTINGS_ROOT}\\\\{reg_escape(k)}": v for k, v in keys.items()}
+        full = {SETTINGS_ROOT + (f"\\\\{reg_escape(k)}" if k else ""): v for k, v in keys.items()}
         self.user_reg.write_text(reg_file(full, "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000"))
 
     def set_store_value(self, key, name, value):
@@ -153,6 +188,8 @@ class World:
             "HOME": str(self.root),
             "XDG_CONFIG_HOME": str(self.config),
             "XDG_CACHE_HOME": str(self.cache),
+            "XDG_STATE_HOME": str(self.root / "state"),
+            "XDG_DATA_HOME": str(self.root / "data"),
             "WINEPREFIX": str(self.prefix),
             "XDG_RUNTIME_DIR": str(self.runtime),
             "PATH": f"{self.bin}:{env.get('PATH', '/usr/bin:/bin')}",
@@ -168,16 +205,27 @@ class World:
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         return env
 
+    @property
+    def log(self):
+        """The launcher's diagnostics log in this world."""
+        return self.root / "state" / "kelvarra-client" / "kelvarra-client.log"
+
     def start_server(self):
+        """Starts the web server; a failed start leaves nothing running."""
         port_file = self.root / "server.port"
         port_file.unlink(missing_ok=True)
-        self.server = subprocess.Popen(
-            [sys.executable, str(SERVER), "--port", "0", "--port-file", str(port_file),
-             "--log", str(self.server_log), "--docroot", str(self.docroot),
-             "--docroot", str(TOP / "server" / "docroot")],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=open(self.root / "server-errors.log", "ab"))
-        text = wait_for(lambda: port_file.exists() and port_file.read_text().strip(), 15, "the web server")
+        with open(self.root / "server-errors.log", "ab") as errors:
+            self.server = subprocess.Popen(
+                [sys.executable, str(SERVER), "--port", "0", "--port-file", str(port_file),
+                 "--log", str(self.server_log), "--docroot", str(self.docroot),
+                 "--docroot", str(TOP / "server" / "docroot")],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+        try:
+            text = wait_for(lambda: port_file.exists() and port_file.read_text().strip(), START_BOUND,
+                            "the web server", self.server)
+        except BaseException:
+            self.stop()
+            raise
         self.port = int(text)
 
     def requests(self):
@@ -198,49 +246,56 @@ class World:
             f.unlink(missing_ok=True)
         subprocess.run(["minisign", "-G", "-W", "-p", str(pub), "-s", str(sec)],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-        client = self.docroot / "client"
-        client.mkdir(parents=True, exist_ok=True)
-        (client / "aktualizacePack.txt").write_bytes(f"1.0\r\n{version}\r\n".encode())
-        installer = client / "KvRClientPack.exe"
+        # Published the way the community's administrators do it.
+        installer = key_dir / "KvRClientPack.exe"
         installer.write_bytes(b"MZ demo add-on pack installer " + version.encode() + b"\n")
-        sig = client / "KvRClientPack.exe.minisig"
-        sig.unlink(missing_ok=True)
-        subprocess.run(["minisign", "-S", "-s", str(sec), "-m", str(installer), "-x", str(sig),
-                        "-t", f"Kelvarra add-on pack {version}"],
+        subprocess.run([sys.executable, str(TOP / "scripts" / "publish"), "pack", str(installer), version,
+                        str(sec), str(self.docroot)],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
         return pub.read_text().splitlines()[1].strip()
 
     def stop(self):
-        if self.server and self.server.poll() is None:
-            self.server.terminate()
-            self.server.wait(10)
+        stop_process(self.server)
 
 
 class Desktop:
     """An X server with a window manager, for a launcher that has no display; with `tray`, a
-    notification area (trayer) too."""
+    notification area (trayer) too. A failed start stops whatever it had started."""
 
     def __init__(self, tray=False):
+        self.xvfb = self.wm = self.tray = None
+        try:
+            self._start()
+            if tray:
+                self.start_tray()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self):
         read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_fd)
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_fd)
+        # Xvfb writes its display number once it accepts clients; end of file if it died.
         with os.fdopen(read_fd) as pipe:
+            if not select.select([pipe], [], [], START_BOUND)[0]:
+                raise TimeoutError(f"timed out waiting for Xvfb ({START_BOUND} s)")
             number = pipe.readline().strip()
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError(f"Xvfb did not start (exit code {self.xvfb.wait(10)})")
         self.display = f":{number}"
         env = dict(os.environ, DISPLAY=self.display)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # The window manager is up once it owns the root window's properties.
         wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK" in subprocess.run(
-            ["xprop", "-root", "-display", self.display], capture_output=True).stdout, 15, "openbox")
-        self.tray = None
-        if tray:
-            self.start_tray()
+            ["xprop", "-root", "-display", self.display], capture_output=True, timeout=START_BOUND).stdout,
+            START_BOUND, "openbox", self.wm)
 
     def start_tray(self):
         """Starts a notification area; returns once it owns the tray selection."""
@@ -251,9 +306,7 @@ class Desktop:
         wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer").split(), 15, "the tray")
 
     def stop_tray(self):
-        if self.tray and self.tray.poll() is None:
-            self.tray.terminate()
-            self.tray.wait(10)
+        stop_process(self.tray)
 
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", "root", str(path)], check=True)
@@ -281,9 +334,4 @@ class Desktop:
     def stop(self):
         self.stop_tray()
         for proc in (self.wm, self.xvfb):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
+            stop_process(proc)

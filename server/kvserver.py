@@ -6,10 +6,17 @@ plain requests ("GET /path") and to proxy-form requests ("GET http://kelvarra.cz
 so the launcher reaches it through http_proxy. Every request line goes to the log file.
 
 Control requests on the server's own address make chosen paths fail for tests:
-  GET /__control/fail?path=/client/aktualizace.txt&mode=404|500|stall|cut
+  GET /__control/fail?path=/client/aktualizace.txt&mode=<mode>
   GET /__control/reset
-"stall" holds the connection without an answer until reset or shutdown; "cut" sends the
-headers and part of the body, then closes.
+Modes, as a hostile or broken server behaves:
+  404, 500  that error status
+  stall     holds the connection without an answer
+  cut       sends the headers and half of the body, then closes
+  trickle   an endless body at 10 bytes a second (slower than any download allows)
+  drip      an endless body at about 16 KiB a second (fast enough, but never done)
+  endless   an endless body as fast as it goes
+  loop      redirects to itself, for ever
+The endless answers and stalls go on until the client leaves, a reset or shutdown.
 """
 
 import argparse
@@ -25,8 +32,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, unquote, urlsplit
 
 SERVED_HOSTS = {"kelvarra.cz", "www.kelvarra.cz", "127.0.0.1", "localhost"}
-FAIL_MODES = {"404", "500", "stall", "cut"}
 CHUNK = 1 << 20
+FAIL_MODES = {"404", "500", "stall", "cut", "trickle", "drip", "endless", "loop"}
+# Endless bodies: (bytes per piece, seconds between pieces).
+STREAMS = {"trickle": (1, 0.1), "drip": (2048, 0.125), "endless": (CHUNK, 0)}
 
 TYPES = {
     ".php": "text/html; charset=utf-8",
@@ -138,6 +147,12 @@ class Handler(BaseHTTPRequestHandler):
         if mode == "stall":
             self.stall()
             return
+        if mode in STREAMS:
+            self.stream(*STREAMS[mode], with_body)
+            return
+        if mode == "loop":
+            self.redirect(path, HTTPStatus.FOUND)
+            return
 
         file, is_dir = self.server.resolve(path)
         if file is None:
@@ -153,7 +168,7 @@ class Handler(BaseHTTPRequestHandler):
             fail_path = query.get("path", [""])[0]
             mode = query.get("mode", [""])[0]
             if not fail_path.startswith("/") or mode not in FAIL_MODES:
-                self.send_text(HTTPStatus.BAD_REQUEST, "path=/... and mode=404|500|stall|cut\n", True)
+                self.send_text(HTTPStatus.BAD_REQUEST, "path=/... and mode=" + "|".join(sorted(FAIL_MODES)) + "\n", True)
                 return
             self.server.failures.set(fail_path, mode)
         elif path == "/__control/reset":
@@ -171,8 +186,28 @@ class Handler(BaseHTTPRequestHandler):
                 break
         self.close_connection = True
 
-    def redirect(self, location):
-        self.send_response(HTTPStatus.MOVED_PERMANENTLY)
+    def stream(self, size, pause, with_body):
+        # A body with no length that never ends; the connection's close would end it.
+        self.close_connection = True
+        self.send_response(HTTPStatus.OK)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if not with_body:
+            return
+        piece = b"9" * size
+        released = self.server.failures.release_event()
+        try:
+            while not self.server.shutting_down.is_set() and not released.is_set():
+                self.wfile.write(piece)
+                self.wfile.flush()
+                if pause:
+                    released.wait(pause)
+        except OSError:
+            pass  # the client gave up, as it should
+
+    def redirect(self, location, status=HTTPStatus.MOVED_PERMANENTLY):
+        self.send_response(status)
         self.send_header("Location", location)
         self.send_header("Content-Length", "0")
         self.end_headers()

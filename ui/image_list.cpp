@@ -5,9 +5,14 @@
 #include <QPixmap>
 #include <array>
 
+#include "resources/app_icon.h"
+
 namespace kv {
 
 namespace {
+
+// The game's circular emblem, the application icon's picture.
+constexpr int kEmblem = 1;
 
 const QColor kBlue(40, 90, 200), kRed(200, 30, 30), kGreen(30, 150, 40), kGold(225, 180, 30);
 
@@ -47,17 +52,6 @@ void Draw(QPainter& p, int index) {
       p.drawLine(4, 4, 12, 12);
       p.drawLine(12, 4, 4, 12);
       break;
-    case 1: {  // the game's circular emblem
-      p.setPen(QPen(QColor(120, 80, 10), 1.2));
-      p.setBrush(kGold);
-      p.drawEllipse(QRectF(1, 1, 14, 14));
-      p.setBrush(QColor(60, 40, 10));
-      p.drawEllipse(QRectF(5, 5, 6, 6));
-      p.setPen(QPen(QColor(250, 240, 200), 1.2));
-      p.drawLine(QPointF(8, 2.5), QPointF(8, 4.5));
-      p.drawLine(QPointF(8, 11.5), QPointF(8, 13.5));
-      break;
-    }
     case 2: {  // armoured figure
       p.setPen(Qt::NoPen);
       p.setBrush(QColor(150, 155, 170));
@@ -159,16 +153,18 @@ QPixmap Paint(int index, int size) {
 QIcon ImageList1(int index) {
   static std::array<QIcon, ImageCount> icons;
   if (index < 0 || index >= ImageCount) return QIcon();
-  if (icons[index].isNull()) icons[index] = QIcon(Paint(index, 16));
+  if (icons[index].isNull())
+    icons[index] = index == kEmblem ? QIcon(QPixmap::fromImage(RenderApplicationIcon(16)))
+                                    : QIcon(Paint(index, 16));
   return icons[index];
 }
 
 QIcon ApplicationIcon() {
   static QIcon icon;
   if (icon.isNull()) {
-    // The emblem, at the two sizes the tray and the window ask for.
-    icon.addPixmap(Paint(1, 16));
-    icon.addPixmap(Paint(1, 32));
+    // The emblem, at the sizes the tray, the title bar and the task switcher ask for.
+    for (int size : {16, 22, 24, 32, 48, 64})
+      icon.addPixmap(QPixmap::fromImage(RenderApplicationIcon(size)));
   }
   return icon;
 }

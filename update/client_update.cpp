@@ -23,15 +23,16 @@ void Aktualizace1Click(LauncherState& /*state*/, MainWindowPort& window) {
     return;
   }
   if (CompareVersionText(published, ClientVersion) <= 0) {
-    window.ShowMessage(A("Nyní není žádná nová aktualizace. Verze ") + published + A(" je nejnovější."));
+    window.ShowMessage(A("Nyní není žádná nová aktualizace. Verze ") + published +
+                       A(" je nejnovější."));
     return;
   }
   if (!window.Confirm(A("Chcete aktualizovat clienta? vaše verze ") + ClientVersion +
                       A(" verze ke stáhnutí ") + published))
     return;
   // The manual check keeps the installer in the temporary folder.
-  if (FetchAndStartInstaller(window, kInstallerUrlPath, GetTempFolder() + kInstallerName) ==
-      InstallerOutcome::Started)
+  if (FetchAndStartInstaller(window, kInstallerUrlPath, GetTempFolder() + kInstallerName,
+                             published) == InstallerOutcome::Started)
     window.CloseMain();
 }
 
@@ -43,11 +44,14 @@ void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
   const int order = CompareVersionText(published, ClientVersion);
   if (order == 0) {
     window.SetStatus(A("Máte nejnovější verzi clieta"));
-  } else if (order > 0 &&
-             window.Confirm(A("Byla nalezena nová verze (") + published + A(") chcete aktualizovat?"))) {
+  } else if (order > 0 && window.Confirm(A("Byla nalezena nová verze (") + published +
+                                         A(") chcete aktualizovat?"))) {
     // The automatic check saves the installer in the current directory.
-    if (FetchAndStartInstaller(window, kInstallerUrlPath, kInstallerName) == InstallerOutcome::Started)
-      window.CloseMain();
+    const InstallerOutcome outcome =
+        FetchAndStartInstaller(window, kInstallerUrlPath, kInstallerName, published);
+    if (outcome == InstallerOutcome::Started) window.CloseMain();
+    // The pack check below writes over the status line at once: say it where it stays.
+    if (outcome == InstallerOutcome::Refused) window.ShowMessage(SignatureRefusalText());
   }
   ZkoprovatFriendsListFriendsListlua1Click(state, window);
 }

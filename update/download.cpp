@@ -7,9 +7,9 @@ namespace kv {
 
 AnsiString GetTempFolder() { return GetTempPathA(); }
 
-bool DownloadFile(const std::string& url, const AnsiString& file) {
+bool DownloadFile(const std::string& url, const AnsiString& file, const TransferBounds& bounds) {
   try {
-    return URLDownloadToFile(url, file);
+    return URLDownloadToFile(url, file, bounds);
   } catch (...) {
     // Every failure is a plain false; the callers choose their own words.
     return false;

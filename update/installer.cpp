@@ -1,9 +1,11 @@
 #include "update/installer.h"
 
+#include <string_view>
 #include <utility>
 
 #include "core/constants.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/shell.h"
 #include "update/download.h"
 #include "update/signature.h"
@@ -39,13 +41,16 @@ class DeleteOnExit {
 
 bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value) {
   const AnsiString file = GetTempFolder() + tempName;
-  if (!DownloadFile(ProjectUrl(urlPath), file)) return false;
+  if (!DownloadFile(ProjectUrl(urlPath), file, kSmallFileBounds)) return false;
   ReadLastLine(file, value);
   DeleteFile(file);
   return true;
 }
 
-InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath, const AnsiString& file) {
+AnsiString SignatureRefusalText() { return A("Stažený soubor nemá platný podpis, nebyl spuštěn."); }
+
+InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath,
+                                        const AnsiString& file, const AnsiString& offeredVersion) {
   ShowDownloadStarted(window);
   const std::string url = ProjectUrl(urlPath);
   if (!DownloadFile(url, file)) {
@@ -55,11 +60,21 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
   const AnsiString sigFile = file + ".minisig";
   DeleteOnExit cleanup(file, sigFile);
   // Only a signature fetched now counts; a failed fetch may leave an older file behind.
-  const bool haveSignature = DownloadFile(url + ".minisig", sigFile);
+  const bool haveSignature = DownloadFile(url + ".minisig", sigFile, kSmallFileBounds);
   ShowDownloadFinished(window);
 
-  if (!haveSignature || !VerifyMinisign(file, sigFile, TrustedUpdateKeys())) {
-    window.SetStatus(A("Stažený soubor nemá platný podpis, nebyl spuštěn."));
+  // The signature must name what was asked for: this installer at the version offered.
+  const std::string_view path(urlPath);
+  const std::string expected =
+      InstallerComment(std::string(path.substr(path.rfind('/') + 1)), offeredVersion);
+  const SignatureCheck check = haveSignature
+                                   ? VerifyMinisign(file, sigFile, TrustedUpdateKeys(), expected)
+                                   : SignatureCheck::Malformed;
+  if (check != SignatureCheck::Valid) {
+    log::Error("update", "refused " + url + ": " +
+                             (haveSignature ? Describe(check) : "no signature could be fetched") +
+                             " (expected the trusted comment \"" + ToUtf8(expected) + "\")");
+    window.SetStatus(SignatureRefusalText());
     return InstallerOutcome::Refused;
   }
   cleanup.KeepInstaller();

@@ -16,10 +16,15 @@ bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& val
 enum class InstallerOutcome { DownloadFailed, Refused, Started };
 
 // Downloads the installer at `urlPath` into `file` and its minisign signature beside it,
-// then starts it through the shell when the signature verifies against a trusted key.
-// Reports a failed download or a refused installer on the status line; a refused one is
-// deleted. The progress bar shows the transfer: 15 of 20 while it runs, and full once
-// both files have arrived.
-InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath, const AnsiString& file);
+// then starts it through the shell when the signature verifies against a trusted key and
+// its trusted comment names this installer's file name and `offeredVersion`. Reports a
+// failed download or a refused installer on the status line; a refused one is deleted and
+// the reason logged. The progress bar shows the transfer: 15 of 20 while it runs, and full
+// once both files have arrived.
+InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath,
+                                        const AnsiString& file, const AnsiString& offeredVersion);
+
+// The status text of a refused installer.
+AnsiString SignatureRefusalText();
 
 }  // namespace kv

@@ -9,7 +9,8 @@ namespace kv {
 
 void ZkoprovatFriendsListFriendsListlua1Click(LauncherState& state, MainWindowPort& window) {
   // The versions carry over between checks: a file with no line keeps the former value.
-  if (!FetchVersionFile("/client/aktualizacePack.txt", "aktualizacePack.txt", state.PackRemoteVersion)) {
+  if (!FetchVersionFile("/client/aktualizacePack.txt", "aktualizacePack.txt",
+                        state.PackRemoteVersion)) {
     window.SetStatus(A("Chyba při zjišťování nové verze Packu"));
     return;
   }
@@ -28,9 +29,11 @@ void ZkoprovatFriendsListFriendsListlua1Click(LauncherState& state, MainWindowPo
 }
 
 void OfferPackUpdate(LauncherState& state, MainWindowPort& window) {
-  if (!window.Confirm(A("Chcete aktualizovat Pack? Verze ke stáhnutí: ") + state.PackRemoteVersion)) return;
+  if (!window.Confirm(A("Chcete aktualizovat Pack? Verze ke stáhnutí: ") + state.PackRemoteVersion))
+    return;
   // The launcher stays open after starting the pack installer.
-  FetchAndStartInstaller(window, "/client/KvRClientPack.exe", GetTempFolder() + "aktualizacePack.exe");
+  FetchAndStartInstaller(window, "/client/KvRClientPack.exe",
+                         GetTempFolder() + "aktualizacePack.exe", state.PackRemoteVersion);
 }
 
 }  // namespace kv

@@ -45,8 +45,10 @@ bool SodiumReady() {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -135,30 +137,35 @@ std::array<unsigned char, crypto_generichash_BYTES_MAX> Blake2b512(const AnsiStr
   return hash;
 }
 
-bool VerifyWithKey(const AnsiString& file, const Signature& s, const PublicKey& pk) {
-  if (s.id != pk.id) return false;
+SignatureCheck VerifyWithKey(const AnsiString& file, const Signature& s, const PublicKey& pk) {
   bool fileOk;
   if (s.alg[1] == 'D') {
     auto hash = Blake2b512(file);
-    fileOk = crypto_sign_verify_detached(s.sig.data(), hash.data(), hash.size(), pk.key.data()) == 0;
+    fileOk =
+        crypto_sign_verify_detached(s.sig.data(), hash.data(), hash.size(), pk.key.data()) == 0;
   } else {
     std::string data = ReadAll(file);
-    fileOk = crypto_sign_verify_detached(s.sig.data(), reinterpret_cast<const unsigned char*>(data.data()),
+    fileOk = crypto_sign_verify_detached(s.sig.data(),
+                                         reinterpret_cast<const unsigned char*>(data.data()),
                                          data.size(), pk.key.data()) == 0;
   }
-  if (!fileOk) return false;
+  if (!fileOk) return SignatureCheck::BadSignature;
   // The global signature binds the trusted comment to this signature.
   std::string global(reinterpret_cast<const char*>(s.sig.data()), s.sig.size());
   global += s.trustedComment;
-  return crypto_sign_verify_detached(s.globalSig.data(), reinterpret_cast<const unsigned char*>(global.data()),
-                                     global.size(), pk.key.data()) == 0;
+  if (crypto_sign_verify_detached(s.globalSig.data(),
+                                  reinterpret_cast<const unsigned char*>(global.data()),
+                                  global.size(), pk.key.data()) != 0)
+    return SignatureCheck::BadSignature;
+  return SignatureCheck::Valid;
 }
 
 }  // namespace
 
 std::vector<std::string> TrustedUpdateKeys() {
   std::vector<std::string> keys;
-  if (std::string_view built = Trim(KELVARRA_UPDATE_PUBKEY); !built.empty()) keys.emplace_back(built);
+  if (std::string_view built = Trim(KELVARRA_UPDATE_PUBKEY); !built.empty())
+    keys.emplace_back(built);
 
   TRegistry reg(KEY_READ);
   reg.SetRootKey(RootKey::CurrentUser);
@@ -169,20 +176,45 @@ std::vector<std::string> TrustedUpdateKeys() {
   return keys;
 }
 
-bool VerifyMinisign(const AnsiString& file, const AnsiString& sigFile, const std::vector<std::string>& keys) {
-  if (!SodiumReady() || keys.empty()) return false;
+std::string Describe(SignatureCheck check) {
+  switch (check) {
+    case SignatureCheck::Valid: return "valid";
+    case SignatureCheck::NoTrustedKey: return "no trusted key is configured";
+    case SignatureCheck::Malformed: return "the signature file is missing or no minisign signature";
+    case SignatureCheck::WrongKey: return "signed by a key that is not trusted";
+    case SignatureCheck::BadSignature: return "the signature does not match the file";
+    case SignatureCheck::WrongComment: return "the trusted comment names another file or version";
+  }
+  return "?";
+}
+
+std::string InstallerComment(const std::string& fileName, const AnsiString& version) {
+  return "file:" + fileName + " version:" + version;
+}
+
+SignatureCheck VerifyMinisign(const AnsiString& file, const AnsiString& sigFile,
+                              const std::vector<std::string>& keys,
+                              const std::string& expectedComment) {
+  if (!SodiumReady() || keys.empty()) return SignatureCheck::NoTrustedKey;
   try {
     // A signature file is four short lines; anything far larger is no signature.
     std::optional<Signature> sig = ParseSignature(ReadAll(sigFile, 64 * 1024));
-    if (!sig) return false;
+    if (!sig) return SignatureCheck::Malformed;
+    SignatureCheck result = SignatureCheck::WrongKey;
     for (const std::string& text : keys) {
       std::optional<PublicKey> pk = ParsePublicKey(text);
-      if (pk && VerifyWithKey(file, *sig, *pk)) return true;
+      if (!pk || sig->id != pk->id) continue;
+      result = VerifyWithKey(file, *sig, *pk);
+      if (result == SignatureCheck::Valid) break;
     }
+    // Only a comment the key vouches for is compared.
+    if (result == SignatureCheck::Valid && sig->trustedComment != expectedComment)
+      return SignatureCheck::WrongComment;
+    return result;
   } catch (const IoError&) {
     // A file that cannot be read carries no valid signature.
+    return SignatureCheck::Malformed;
   }
-  return false;
 }
 
 }  // namespace kv

@@ -11,8 +11,19 @@ namespace kv {
 // "PublicKey" under SettingsRoot\aktualizace.
 std::vector<std::string> TrustedUpdateKeys();
 
-// True when `sigFile` is a valid minisign signature of `file` by one of `keys`.
-bool VerifyMinisign(const AnsiString& file, const AnsiString& sigFile,
-                    const std::vector<std::string>& keys);
+enum class SignatureCheck { Valid, NoTrustedKey, Malformed, WrongKey, BadSignature, WrongComment };
+
+// Why a check failed, in English for the log.
+std::string Describe(SignatureCheck check);
+
+// The trusted comment that binds an installer to what was asked for: the installer's
+// file name as the site serves it and the version just offered.
+std::string InstallerComment(const std::string& fileName, const AnsiString& version);
+
+// Valid when `sigFile` is a minisign signature of `file` by one of `keys` whose trusted
+// comment is exactly `expectedComment`.
+SignatureCheck VerifyMinisign(const AnsiString& file, const AnsiString& sigFile,
+                              const std::vector<std::string>& keys,
+                              const std::string& expectedComment);
 
 }  // namespace kv

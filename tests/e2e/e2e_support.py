@@ -25,6 +25,12 @@ START_TIMEOUT = 120
 STEP_TIMEOUT = 60
 
 SETTINGS_ROOT = "Software\\quillbyte\\Kelvarra client pack"
+# "Připojit na KvR!" as a flat button at the menu bar's right end: this far from the
+# window's right edge and this far down from its top (inside the bar).
+CONNECT_FROM_RIGHT = 50
+CONNECT_FROM_TOP = 12
+# "Servery" in the main window's menu bar.
+SERVERY = (107, 10)
 GAME_FOLDER = "C:\\" + kvdemo.GAME_DIR
 
 
@@ -113,39 +119,45 @@ class LauncherTestCase(unittest.TestCase):
         world = kvdemo.World(Path(root) / "world", **kwargs)
         return world
 
-    def start_launcher(self, world, tray=False, shown=True):
+    def start_launcher(self, world, binary=BINARY, cwd=kvdemo.DIST, env=None, stdout=None, tray=False, shown=True):
         """Starts the web server, a desktop (with a notification area when `tray`) and the
-        launcher (in dist/, as ./launch does); returns once the main window is shown, with its
-        window id in self.main (with `shown` false, once the launcher listens for a second start)."""
-        self.assertTrue(BINARY.exists(), f"no launcher at {BINARY}")
+        launcher (the built one in dist/, as ./launch does, unless told otherwise); returns once
+        the main window is shown, with its window id in self.main (with `shown` false, once the
+        launcher listens for a second start). `env` changes the launcher's environment (None
+        removes a variable); its output goes to `stdout`, by default launcher.log in the world."""
+        self.assertTrue(Path(binary).exists(), f"no launcher at {binary}")
+        # Each start stops itself when it fails; once up, the cleanups stop it.
         world.start_server()
         self.addCleanup(world.stop)
         self.desktop = kvdemo.Desktop(tray=tray)
         self.addCleanup(self.desktop.stop)
-        self.launcher_log = open(world.root / "launcher.log", "w")
-        self.addCleanup(self.launcher_log.close)
-        self.launcher = self.run_launcher(world)
+        environment = world.environment(self.desktop.display)
+        environment.pop("WAYLAND_DISPLAY", None)
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
+        if stdout is None:
+            stdout = open(world.root / "launcher.log", "w")
+            self.addCleanup(stdout.close)
+        self._binary, self._cwd, self._environment, self._stdout = binary, cwd, environment, stdout
+        self.launcher = self.run_launcher()
         self.addCleanup(self._end_launcher)
         if shown:
-            self.main = kvdemo.wait_for(self._main_window, START_TIMEOUT, "the main window")
+            self.main = kvdemo.wait_for(self._main_window, START_TIMEOUT, "the main window", self.launcher)
         else:
-            kvdemo.wait_for(lambda: (world.runtime / "kelvarra-client.socket").exists(), START_TIMEOUT,
-                            "the launcher to listen")
+            socket = Path(environment["XDG_RUNTIME_DIR"]) / "kelvarra-client.socket"
+            kvdemo.wait_for(socket.exists, START_TIMEOUT, "the launcher to listen", self.launcher)
         return self.launcher
 
-    def run_launcher(self, world):
-        """One more launcher process on the same desktop, in the same world."""
-        return subprocess.Popen([str(BINARY)], cwd=kvdemo.DIST, env=world.environment(self.desktop.display),
-                                stdin=subprocess.DEVNULL, stdout=self.launcher_log, stderr=subprocess.STDOUT)
+    def run_launcher(self):
+        """One more launcher process, as start_launcher started the first one."""
+        return subprocess.Popen([str(self._binary)], cwd=self._cwd, env=self._environment,
+                                stdin=subprocess.DEVNULL, stdout=self._stdout, stderr=subprocess.STDOUT)
 
     def _end_launcher(self):
-        if self.launcher.poll() is None:
-            self.launcher.terminate()
-            try:
-                self.launcher.wait(20)
-            except subprocess.TimeoutExpired:
-                self.launcher.kill()
-                self.launcher.wait(20)
+        kvdemo.stop_process(self.launcher, grace=20)
 
     def windows(self, name=TITLE):
         """Visible windows whose title is exactly `name`."""
@@ -183,6 +195,19 @@ class LauncherTestCase(unittest.TestCase):
     def press_on_main(self, keys):
         self.desktop.xdotool("windowactivate", "--sync", self.main)
         self.desktop.xdotool("key", "--clearmodifiers", keys)
+
+    def click_connect(self):
+        """Clicks "Připojit na KvR!", which stands right-justified at the menu bar's end."""
+        self.desktop.xdotool("windowactivate", "--sync", self.main)
+        width = self.geometry(self.main)["WIDTH"]
+        self.click(self.main, width - CONNECT_FROM_RIGHT, CONNECT_FROM_TOP)
+
+    def choose_server(self, position):
+        """Chooses the item at `position` (0: the top) of the Servery menu, which lists the
+        server entries on top, the list's last entry first."""
+        self.desktop.xdotool("windowactivate", "--sync", self.main)
+        self.click(self.main, *SERVERY)
+        self.desktop.xdotool("key", "--clearmodifiers", *["Down"] * (position + 1), "Return")
 
     def close_by_konec(self):
         """"Konec" by its shortcut Ctrl+F4; returns the exit code once the process has ended."""

@@ -9,11 +9,6 @@ from e2e_support import kvdemo
 
 REALMLIST = b"set realmlist kelvarra.cz"
 
-# Right end of the menu bar, where the right-justified command stands as a flat button:
-# this far from the window's right edge and this far down from its top (inside the bar).
-BUTTON_FROM_RIGHT = 50
-BUTTON_FROM_TOP = 12
-
 
 class Connect(e2e.LauncherTestCase):
     def connect(self, close_after_launch):
@@ -25,9 +20,7 @@ class Connect(e2e.LauncherTestCase):
             "wow": {"umístění": e2e.GAME_FOLDER},
         })
         self.start_launcher(world)
-        self.desktop.xdotool("windowactivate", "--sync", self.main)
-        width = self.geometry(self.main)["WIDTH"]
-        self.click(self.main, width - BUTTON_FROM_RIGHT, BUTTON_FROM_TOP)
+        self.click_connect()
 
         started = kvdemo.wait_for(world.started, e2e.STEP_TIMEOUT, "the game to be started")
         self.assertEqual(len(started), 1, started)

@@ -13,8 +13,6 @@ PRIDAT = (8 + 37, 224 + 12)
 EDIT2 = (2 + 40, 186 + 10)
 EDIT3 = (89 + 48, 186 + 10)
 ULOZIT = (280 + 37, 325 + 12)
-# "Servery" in the main window's menu bar.
-SERVERY = (107, 10)
 
 
 class SettingsServers(e2e.LauncherTestCase):
@@ -53,9 +51,7 @@ class SettingsServers(e2e.LauncherTestCase):
             "file": e2e.GAME_FOLDER + "wow.exe"})
 
         # The Servery menu lists the new server on top; choosing it plays there.
-        self.desktop.xdotool("windowactivate", "--sync", self.main)
-        self.click(self.main, *SERVERY)
-        self.desktop.xdotool("key", "--clearmodifiers", "Down", "Return")
+        self.choose_server(0)
         started = kvdemo.wait_for(world.started, e2e.STEP_TIMEOUT, "the game to be started")
         self.assertEqual([program for _, program in started], [e2e.GAME_FOLDER + "wow.exe"])
         for name in ("realmlist.wtf", "WoW473519.wtf"):

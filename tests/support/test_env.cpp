@@ -22,6 +22,7 @@ TempHome::TempHome() {
   setenv("HOME", root_.c_str(), 1);
   setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
   setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+  setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
   setenv("WINEPREFIX", Prefix().c_str(), 1);
   oldCwd_ = fs::current_path();
   fs::current_path(Cwd());

@@ -1,6 +1,7 @@
 #pragma once
-// A private home for one test: HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, WINEPREFIX and the
-// current directory all point into a fresh temporary folder, removed afterwards.
+// A private home for one test: HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_STATE_HOME,
+// WINEPREFIX and the current directory all point into a fresh temporary folder, removed
+// afterwards.
 #include <filesystem>
 #include <string>
 

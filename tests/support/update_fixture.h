@@ -33,9 +33,19 @@ struct SigningKey {
     Run("minisign -G -W -p '" + k.pub.string() + "' -s '" + k.key.string() + "'");
     return k;
   }
-  // Writes `file`.minisig (prehashed; `options` "-l" makes the legacy form).
-  void Sign(const std::filesystem::path& file, const std::string& options = "") const {
-    Run("minisign -S " + options + " -s '" + key.string() + "' -m '" + file.string() + "' -t 'kelvarra test'");
+  // Writes `file`.minisig with that trusted comment (prehashed; `options` "-l" makes the
+  // legacy form).
+  void Sign(const std::filesystem::path& file, const std::string& comment, const std::string& options = "") const {
+    Run("minisign -S " + options + " -s '" + key.string() + "' -m '" + file.string() + "' -t '" + comment + "'");
+  }
+  // Publishes `installer` as the administrators do (scripts/publish): the installer of
+  // `kind` ("client" or "pack"), its signature and the version file, under `site`/client.
+  void Publish(const std::string& kind, const std::filesystem::path& installer, const std::string& version,
+               const std::filesystem::path& site) const {
+    const char* python = std::getenv("KV_PYTHON");
+    Run(std::string("'") + (python && *python ? python : "python3") + "' '" +
+        (SourceDir() / "scripts" / "publish").string() + "' " + kind + " '" + installer.string() + "' '" +
+        version + "' '" + key.string() + "' '" + site.string() + "'");
   }
   // The key's base64 line, the form the store keeps.
   std::string PublicLine() const {
@@ -96,7 +106,8 @@ class WineStandIn {
   std::string oldPath_;
 };
 
-enum class Signed { Valid, Missing, WrongKey, Tampered };
+// How a published installer is signed: as scripts/publish does, or not quite.
+enum class Signed { Valid, Missing, WrongKey, Tampered, OtherVersion, OtherInstaller };
 
 class UpdateTest : public ::testing::Test {
  protected:
@@ -123,13 +134,32 @@ class UpdateTest : public ::testing::Test {
 
   void SetUp() override { TrustKey(goodKey.PublicLine()); }
 
-  // Publishes an installer at `urlPath`, with its signature as `how` says.
-  void PublishInstaller(const std::string& urlPath, Signed how = Signed::Valid) const {
+  // Publishes an installer at `urlPath` offered as `version`, with its signature as `how`
+  // says, through scripts/publish; the version file then names `version`.
+  void PublishInstaller(const std::string& urlPath, const std::string& version, Signed how = Signed::Valid) const {
+    const bool client = urlPath == "/client/aktualizace.exe";
     const std::string bytes = "MZ installer " + urlPath;
-    server.Put(urlPath, bytes);
+    const auto source = home.Root() / "to-publish.exe";
+    WriteFile(source, bytes);
     const auto file = server.Overlay() / std::filesystem::path(urlPath).relative_path();
-    if (how == Signed::Missing) return;
-    (how == Signed::WrongKey ? otherKey : goodKey).Sign(file);
+    const std::string versionFile = client ? "/client/aktualizace.txt" : "/client/aktualizacePack.txt";
+    const std::string kind = client ? "client" : "pack";
+    const SigningKey& key = how == Signed::WrongKey ? otherKey : goodKey;
+    if (how == Signed::OtherInstaller) {
+      // The other installer's valid signature, copied beside this one's bytes.
+      const auto scratch = home.Root() / "other-site";
+      key.Publish(client ? "pack" : "client", source, version, scratch);
+      const auto other = scratch / "client" / (client ? "KvRClientPack.exe" : "aktualizace.exe");
+      std::filesystem::create_directories(file.parent_path());
+      std::filesystem::copy_file(other, file, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(other.string() + ".minisig", file.string() + ".minisig",
+                                 std::filesystem::copy_options::overwrite_existing);
+    } else {
+      // An older signed installer offered as the new version is a downgrade.
+      key.Publish(kind, source, how == Signed::OtherVersion ? "0.9" : version, server.Overlay());
+    }
+    server.Put(versionFile, version + "\r\n");
+    if (how == Signed::Missing) std::filesystem::remove(file.string() + ".minisig");
     if (how == Signed::Tampered) WriteFile(file, bytes + " with something added");
   }
 

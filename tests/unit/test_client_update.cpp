@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/download_test_hook.h"
+#include "platform/log.h"
 #include "platform/text.h"
 #include "tests/support/update_fixture.h"
 #include "update/client_update.h"
@@ -76,8 +78,7 @@ TEST_F(ClientUpdate, PublishedVersionsInBothChecks) {
 }
 
 TEST_F(ClientUpdate, ManualYesStartsTheVerifiedInstallerAndCloses) {
-  Publish("2.3");
-  PublishInstaller("/client/aktualizace.exe");
+  PublishInstaller("/client/aktualizace.exe", "2.3");
   window.answers = {true};
   Aktualizace1Click(state, window);
 
@@ -92,8 +93,7 @@ TEST_F(ClientUpdate, ManualYesStartsTheVerifiedInstallerAndCloses) {
 }
 
 TEST_F(ClientUpdate, AutomaticYesStartsFromTheCurrentDirectoryThenRunsThePackCheck) {
-  Publish("2.3");
-  PublishInstaller("/client/aktualizace.exe");
+  PublishInstaller("/client/aktualizace.exe", "2.3");
   window.answers = {true, true, true};
   CheckClientUpdate(state, window);
 
@@ -116,47 +116,73 @@ TEST_F(ClientUpdate, AutomaticYesStartsFromTheCurrentDirectoryThenRunsThePackChe
 }
 
 TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
+  SetDownloadTimesForTests(1, 2);
   Publish("2.3");
-  server.Fail("/client/aktualizace.exe", "500");
-  window.answers = {true};
-  Aktualizace1Click(state, window);
-  EXPECT_EQ(window.statuses, std::vector<AnsiString>{kDownloadError});
-  EXPECT_EQ(window.progress.back(), "0/20/15");
-  EXPECT_FALSE(window.closeRequested);
+  for (const char* mode : {"500", "cut", "trickle", "stall", "loop"}) {
+    server.Fail("/client/aktualizace.exe", mode);
+    test::FakeWindow manual;
+    manual.answers = {true};
+    Aktualizace1Click(state, manual);
+    EXPECT_EQ(manual.statuses, std::vector<AnsiString>{kDownloadError}) << mode;
+    EXPECT_EQ(manual.progress.back(), "0/20/15") << mode;
+    EXPECT_FALSE(manual.closeRequested) << mode;
 
-  test::FakeWindow automatic;
-  automatic.answers = {true};
-  CheckClientUpdate(state, automatic);
-  EXPECT_EQ(automatic.statuses.front(), kDownloadError);
-  EXPECT_EQ(automatic.progress.back(), "0/20/15");
-  EXPECT_FALSE(automatic.closeRequested);
-  EXPECT_FALSE(fs::exists(home.Cwd() / "aktualizace.exe"));
+    test::FakeWindow automatic;
+    automatic.answers = {true};
+    CheckClientUpdate(state, automatic);
+    EXPECT_EQ(automatic.statuses.front(), kDownloadError) << mode;
+    EXPECT_EQ(automatic.progress.back(), "0/20/15") << mode;
+    EXPECT_FALSE(automatic.closeRequested) << mode;
+    // No partial installer is kept, so none can be started.
+    EXPECT_TRUE(fs::is_empty(home.Cwd())) << mode;
+    EXPECT_TRUE(fs::is_empty(TempDir())) << mode;
+    server.Reset();
+    Publish("2.3");
+  }
+  SetDownloadTimesForTests(0, 0);
   EXPECT_TRUE(wine.Starts().empty());
 }
 
-TEST_F(ClientUpdate, OnlyAnInstallerWithAValidSignatureStarts) {
+TEST_F(ClientUpdate, OversizedVersionFileIsAFailedCheck) {
+  // A version file is a few bytes; one over 1 MiB is no version file.
+  server.Put("/client/aktualizace.txt", std::string((1 << 20) - 5, ' ') + "\r\n2.3");
+  Aktualizace1Click(state, window);
+  EXPECT_EQ(window.questions.size(), 1u);
+  server.Put("/client/aktualizace.txt", std::string(1 << 20, ' ') + "\r\n2.3");
+  test::FakeWindow oversized;
+  Aktualizace1Click(state, oversized);
+  EXPECT_EQ(oversized.statuses, std::vector<AnsiString>{kVersionError});
+  EXPECT_TRUE(oversized.questions.empty());
+  EXPECT_TRUE(fs::is_empty(TempDir()));
+}
+
+TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
+  setenv("XDG_STATE_HOME", (home.Root() / "state").c_str(), 1);
   struct Case {
     const char* name;
     Signed how;
     bool trustKey;
-    bool starts;
+    const char* logged;  // the reason the log gives for a refusal
   } cases[] = {
-      {"valid", Signed::Valid, true, true},
-      {"missing", Signed::Missing, true, false},
-      {"wrong key", Signed::WrongKey, true, false},
-      {"tampered", Signed::Tampered, true, false},
-      {"no trusted key", Signed::Valid, false, false},
+      {"valid", Signed::Valid, true, nullptr},
+      {"missing", Signed::Missing, true, "no signature could be fetched"},
+      {"wrong key", Signed::WrongKey, true, "not trusted"},
+      {"tampered", Signed::Tampered, true, "does not match the file"},
+      {"no trusted key", Signed::Valid, false, "no trusted key"},
+      // A validly signed old client offered as the new one, and the signed pack installer
+      // served as the client installer.
+      {"older version", Signed::OtherVersion, true, "names another file or version"},
+      {"pack installer", Signed::OtherInstaller, true, "names another file or version"},
   };
-  Publish("2.3");
   size_t started = 0;
   for (const auto& c : cases) {
     fs::remove_all(server.Overlay() / "client" / "aktualizace.exe.minisig");
-    PublishInstaller("/client/aktualizace.exe", c.how);
+    PublishInstaller("/client/aktualizace.exe", "2.3", c.how);
     test::TrustKey(c.trustKey ? goodKey.PublicLine() : "");
     test::FakeWindow w;
     w.answers = {true};
     Aktualizace1Click(state, w);
-    if (c.starts) {
+    if (!c.logged) {
       EXPECT_EQ(wine.WaitForStarts(++started).size(), started) << c.name;
       EXPECT_EQ(w.closeCount, 1) << c.name;
       EXPECT_TRUE(w.statuses.empty()) << c.name;
@@ -165,10 +191,29 @@ TEST_F(ClientUpdate, OnlyAnInstallerWithAValidSignatureStarts) {
       EXPECT_FALSE(w.closeRequested) << c.name;
       EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe")) << c.name;
       EXPECT_EQ(w.progress.back(), "0/20/20") << c.name;
+      const std::string log = test::ReadFile(log::FilePath());
+      const std::string last = log.substr(log.rfind("[update]"));
+      EXPECT_NE(last.find("refused http://kelvarra.cz/client/aktualizace.exe: "), std::string::npos) << last;
+      EXPECT_NE(last.find(c.logged), std::string::npos) << c.name << ": " << last;
+      EXPECT_NE(last.find("file:aktualizace.exe version:2.3"), std::string::npos) << last;
     }
     EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe.minisig")) << c.name;
   }
   EXPECT_EQ(wine.Starts().size(), started);
+  unsetenv("XDG_STATE_HOME");
+}
+
+TEST_F(ClientUpdate, AutomaticRefusalIsAlsoShownInAMessageBox) {
+  InstallPack("1.2\r\n");
+  PublishInstaller("/client/aktualizace.exe", "2.3", Signed::WrongKey);
+  window.answers = {true};
+  CheckClientUpdate(state, window);
+  // The pack check replaces the status text at once; the box keeps the refusal in view.
+  EXPECT_EQ(window.statuses, (std::vector<AnsiString>{kBadSignature, kPackUpToDate}));
+  EXPECT_EQ(window.messages, std::vector<AnsiString>{kBadSignature});
+  EXPECT_FALSE(window.closeRequested);
+  EXPECT_FALSE(fs::exists(home.Cwd() / "aktualizace.exe"));
+  EXPECT_TRUE(wine.Starts().empty());
 }
 
 }  // namespace

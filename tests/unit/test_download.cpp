@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "core/constants.h"
+#include "platform/log.h"
 #include "platform/download_test_hook.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/fsync_spy.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_env.h"
 #include "update/download.h"
@@ -51,21 +53,83 @@ TEST_F(Download, FetchesThroughTheProxyIntoTheTempFolder) {
   server.Put("/client/data.bin", "2.3\r\n");
   ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), temp + "data.bin"));
   EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "data.bin"), "2.3\r\n");
+
+  // A prefix with no z: drive still gets the private folder, never the current directory.
+  fs::remove(home.Prefix() / "dosdevices" / "z:");
+  const AnsiString host = GetTempFolder();
+  EXPECT_EQ(host.back(), '/');
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), host + "fresh.bin"));
+  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "fresh.bin"), "2.3\r\n");
+  EXPECT_TRUE(CwdFiles().empty());
 }
 
-TEST_F(Download, ServerFailuresGiveFalseAndKeepTheOldFile) {
-  SetDownloadStallTimeoutForTests(1);
-  for (const char* mode : {"404", "500", "cut", "stall"}) {
-    test::WriteFile(home.Cwd() / "data.bin", "old");
-    server.Fail("/client/data.bin", mode);
-    EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin")) << mode;
-    EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old") << mode;
-    EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"}) << mode;
-    server.Reset();
+// A server that fails, trickles, stalls, cuts, redirects in a loop or never ends its
+// answer: every transfer ends within its bounds (the test would hang otherwise), gives
+// false and leaves the former file and nothing else.
+TEST_F(Download, HostileServersAreCutOffWithinTheBounds) {
+  SetDownloadTimesForTests(1, 2);
+  struct Case {
+    const char* mode;
+    bool installerToo;  // whether an installer's bounds end it as well
+  } cases[] = {{"404", true},      {"500", true},   {"cut", true},    {"stall", true},
+               {"trickle", true},  {"loop", true},  {"drip", false},  {"endless", false}};
+  for (const Case& c : cases) {
+    for (bool small : {true, false}) {
+      if (!small && !c.installerToo) continue;
+      const std::string label = std::string(c.mode) + (small ? " version file" : " installer");
+      test::WriteFile(home.Cwd() / "data.bin", "old");
+      server.Fail("/client/data.bin", c.mode);
+      EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin",
+                                small ? kSmallFileBounds : kInstallerBounds)) << label;
+      EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old") << label;
+      EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"}) << label;
+      server.Reset();
+    }
   }
-  SetDownloadStallTimeoutForTests(0);
+  SetDownloadTimesForTests(0, 0);
   EXPECT_FALSE(DownloadFile(ProjectUrl("/client/missing.txt"), "missing.txt"));
   EXPECT_FALSE(fs::exists(home.Cwd() / "missing.txt"));
+}
+
+TEST_F(Download, SmallFilesAreBoundInSize) {
+  const std::string limit(1 << 20, '2');
+  server.Put("/client/aktualizace.txt", limit);
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), "aktualizace.txt", kSmallFileBounds));
+  EXPECT_EQ(fs::file_size(home.Cwd() / "aktualizace.txt"), limit.size());
+
+  server.Put("/client/aktualizace.txt", limit + "3");
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), "aktualizace.txt", kSmallFileBounds));
+  EXPECT_EQ(fs::file_size(home.Cwd() / "aktualizace.txt"), limit.size());
+  EXPECT_EQ(CwdFiles(), std::vector<std::string>{"aktualizace.txt"});
+  // An installer may be larger.
+  EXPECT_TRUE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), "aktualizace.exe"));
+}
+
+TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
+  setenv("XDG_STATE_HOME", (home.Root() / "state").c_str(), 1);
+  SetDownloadTimesForTests(1, 2);
+  server.Fail("/client/aktualizace.txt", "404");
+  server.Fail("/client/aktualizacePack.txt", "trickle");
+  server.Fail("/client/KvRClientPack.exe", "endless");
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), "a.txt", kSmallFileBounds));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizacePack.txt"), "p.txt", kSmallFileBounds));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/KvRClientPack.exe"), "p.exe", kSmallFileBounds));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "no folder\\data.bin"));
+  SetDownloadTimesForTests(0, 0);
+
+  const std::string log = test::ReadFile(log::FilePath());
+  const auto lineOf = [&](const std::string& url) {
+    const size_t at = log.find(url);
+    return at == std::string::npos ? std::string() : log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);
+  };
+  const std::string notFound = lineOf("http://kelvarra.cz/client/aktualizace.txt");
+  EXPECT_NE(notFound.find("[download]"), std::string::npos) << log;
+  EXPECT_NE(notFound.find("error: 404"), std::string::npos) << notFound;
+  EXPECT_NE(notFound.find("HTTP status 404"), std::string::npos) << notFound;
+  EXPECT_NE(lineOf("http://kelvarra.cz/client/aktualizacePack.txt").find("too slow"), std::string::npos) << log;
+  EXPECT_NE(lineOf("http://kelvarra.cz/client/KvRClientPack.exe").find("larger than 1048576 bytes"), std::string::npos) << log;
+  EXPECT_NE(lineOf("http://kelvarra.cz/client/data.bin").find("No such file or directory"), std::string::npos) << log;
+  unsetenv("XDG_STATE_HOME");
 }
 
 // A loopback address that was free a moment ago and has no listener now.
@@ -79,6 +143,23 @@ std::string ClosedLoopbackAddress() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
   return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+TEST_F(Download, ArrivedBytesAreFlushedBeforeTheyTakeThePlace) {
+  auto& spy = test::FsyncSpy::Get();
+  spy.Clear();
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin"));
+  EXPECT_TRUE(spy.WasSynced((home.Cwd() / "data.bin").c_str()));
+  EXPECT_TRUE(spy.WasSynced(home.Cwd().c_str()));
+
+  // Bytes that could not be flushed are a failed download: the former file stays.
+  test::WriteFile(home.Cwd() / "data.bin", "old");
+  spy.FailWith(EIO);
+  const bool fetched = DownloadFile(ProjectUrl("/client/data.bin"), "data.bin");
+  spy.FailWith(0);
+  EXPECT_FALSE(fetched);
+  EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old");
+  EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"});
 }
 
 TEST_F(Download, UnreachableProxyGivesFalse) {

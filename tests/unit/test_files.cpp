@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "tests/support/fsync_spy.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +44,36 @@ std::vector<std::string> Lines(const AnsiString& path) {
 std::vector<std::string> FolderEntries(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
   return names;
+}
+
+ino_t Inode(const fs::path& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+// Runs `body` as a user without privileges and returns what it returned (its exit code).
+// Root passes every permission check, so as root the body runs in a child process that
+// has given up root for the unprivileged account 65534 ("nobody"); as any other user it
+// runs here. The paths it uses must be reachable for that account.
+int AsUnprivilegedUser(const std::function<int()>& body) {
+  if (geteuid() != 0) return body();
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(250);
+    int code = 251;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace
@@ -126,8 +160,17 @@ TEST(Files, ReadOnlyDestinationIsRefused) {
   fs::permissions(home.DriveC() / "realmlist.wtf", fs::perms(0444));
   EXPECT_EQ(CodeOf([] { WriteWholeFile("C:\\realmlist.wtf", "new"); }), 5);
   EXPECT_EQ(CodeOf([] { OutFile f("C:\\realmlist.wtf"); }), 5);
+  // The platform's own files (the store) are refused the same way, never replaced.
+  try {
+    ReplaceFileAtomically((home.DriveC() / "realmlist.wtf").string(), "new");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EACCES);
+  }
   EXPECT_EQ(test::ReadFile(home.DriveC() / "realmlist.wtf"), "old");
   EXPECT_EQ(FolderEntries(home.DriveC()), std::vector<std::string>{"realmlist.wtf"});
+  // Something that is no plain file is never replaced.
+  EXPECT_THROW(AtomicFileWriter w("/dev/null"), std::system_error);
 }
 
 TEST(Files, OutFileReplacesOnlyOnCommit) {
@@ -212,4 +255,134 @@ TEST(TextReaderLines, ReadLineAtTheEndGivesEmptyText) {
   EXPECT_EQ(r.ReadLine(), "1");
   EXPECT_TRUE(r.AtEnd());
   EXPECT_EQ(r.ReadLine(), "");
+}
+
+TEST(AtomicFile, LinksAreWrittenThroughAndStay) {
+  test::TempHome home;
+  const fs::path game = home.DriveC() / "Games" / "WoW";
+  const fs::path shared = home.Root() / "shared";
+  test::WriteFile(shared / "realmlist.wtf", "set realmlist old");
+  fs::create_directories(game);
+  struct Case {
+    const char* name;
+    std::function<void()> makeLink;   // realmlist.wtf in the game folder
+    fs::path finalTarget;
+  } cases[] = {
+      {"relative link", [&] { fs::create_symlink("../../../../shared/realmlist.wtf", game / "realmlist.wtf"); },
+       shared / "realmlist.wtf"},
+      {"absolute link to a link",
+       [&] {
+         fs::create_symlink(shared / "realmlist.wtf", shared / "current.wtf");
+         fs::create_symlink(shared / "current.wtf", game / "realmlist.wtf");
+       },
+       shared / "realmlist.wtf"},
+      {"dangling link", [&] { fs::create_symlink("../../../../shared/new.wtf", game / "realmlist.wtf"); },
+       shared / "new.wtf"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(game / "realmlist.wtf");
+    fs::remove(shared / "current.wtf");
+    fs::remove(shared / "new.wtf");
+    test::WriteFile(shared / "realmlist.wtf", "set realmlist old");
+    c.makeLink();
+    const auto sharedBefore = FolderEntries(shared).size() + (fs::exists(c.finalTarget) ? 0 : 1);
+
+    WriteWholeFile("C:\\Games\\WoW\\realmlist.wtf", "set realmlist kelvarra.cz");
+    EXPECT_TRUE(fs::is_symlink(game / "realmlist.wtf")) << c.name;
+    EXPECT_EQ(test::ReadFile(c.finalTarget), "set realmlist kelvarra.cz") << c.name;
+    EXPECT_EQ(FolderEntries(game), std::vector<std::string>{"realmlist.wtf"}) << c.name;
+    EXPECT_EQ(FolderEntries(shared).size(), sharedBefore) << c.name;  // no temporary left
+
+    // The block copy and the platform's own files take the same way.
+    {
+      OutFile out("C:\\Games\\WoW\\realmlist.wtf");
+      out.Write("copy", 4);
+      out.Commit();
+    }
+    EXPECT_EQ(test::ReadFile(c.finalTarget), "copy") << c.name;
+    ReplaceFileAtomically((game / "realmlist.wtf").string(), "store");
+    EXPECT_TRUE(fs::is_symlink(game / "realmlist.wtf")) << c.name;
+    EXPECT_EQ(test::ReadFile(c.finalTarget), "store") << c.name;
+  }
+
+  // A read-only file behind a link is refused like any read-only file.
+  fs::permissions(shared / "new.wtf", fs::perms(0444));
+  EXPECT_EQ(CodeOf([] { WriteWholeFile("C:\\Games\\WoW\\realmlist.wtf", "x"); }), 5);
+  EXPECT_EQ(test::ReadFile(shared / "new.wtf"), "store");
+  // A loop of links ends as an error, not a hang.
+  fs::create_symlink("loop-b", game / "loop-a");
+  fs::create_symlink("loop-a", game / "loop-b");
+  EXPECT_NE(CodeOf([] { WriteWholeFile("C:\\Games\\WoW\\loop-a", "x"); }), 0);
+}
+
+TEST(AtomicFile, SharedGameFolderRewritesWritableFilesInPlace) {
+  test::TempHome home;
+  // A game folder the player may not add files to, with its realmlist files opened to
+  // everyone, as some shared installs are set up; one file of it stays read-only.
+  const fs::path game = home.Root() / "shared-game";
+  test::WriteFile(game / "realmlist.wtf", "set realmlist old and long");
+  test::WriteFile(game / "WoW473519.wtf", "set realmlist old");
+  test::WriteFile(game / "Config.wtf", "locked");
+  fs::permissions(game / "realmlist.wtf", fs::perms(0666));
+  fs::permissions(game / "WoW473519.wtf", fs::perms(0666));
+  fs::permissions(game / "Config.wtf", fs::perms(0444));
+  fs::permissions(game, fs::perms(0555));
+  fs::permissions(home.Root(), fs::perms(0755));
+  const ino_t before = Inode(game / "realmlist.wtf");
+  const std::string folder = game.string() + "/";
+
+  const int realmlist = AsUnprivilegedUser([&] {
+    return CodeOf([&] { WriteWholeFile(folder + "realmlist.wtf", "set realmlist kelvarra.cz"); });
+  });
+  const int copy = AsUnprivilegedUser([&] {
+    return CodeOf([&] {
+      OutFile out(folder + "WoW473519.wtf");
+      out.Write("set realmlist ", 14);
+      out.Write("kelvarra.cz", 11);
+      out.Commit();
+    });
+  });
+  const int abandoned = AsUnprivilegedUser([&] {
+    return CodeOf([&] {
+      OutFile out(folder + "WoW473519.wtf");
+      out.Write("half", 4);
+    });  // never committed
+  });
+  const int readOnly = AsUnprivilegedUser([&] { return CodeOf([&] { WriteWholeFile(folder + "Config.wtf", "x"); }); });
+  const int created = AsUnprivilegedUser([&] { return CodeOf([&] { WriteWholeFile(folder + "new.wtf", "x"); }); });
+
+  EXPECT_EQ(realmlist, 0);
+  EXPECT_EQ(copy, 0);
+  EXPECT_EQ(abandoned, 0);
+  EXPECT_EQ(readOnly, 5);
+  EXPECT_EQ(created, 5);
+  EXPECT_EQ(test::ReadFile(game / "realmlist.wtf"), "set realmlist kelvarra.cz");
+  EXPECT_EQ(test::ReadFile(game / "WoW473519.wtf"), "set realmlist kelvarra.cz");
+  EXPECT_EQ(test::ReadFile(game / "Config.wtf"), "locked");
+  EXPECT_EQ(Inode(game / "realmlist.wtf"), before);  // the same file, rewritten
+  EXPECT_EQ(FolderEntries(game), (std::vector<std::string>{"Config.wtf", "WoW473519.wtf", "realmlist.wtf"}));
+  fs::permissions(game, fs::perms(0755));  // so that the home can be removed
+}
+
+TEST(AtomicFile, BytesAndTheRenameAreFlushed) {
+  test::TempHome home;
+  auto& spy = test::FsyncSpy::Get();
+  const fs::path file = home.DriveC() / "realmlist.wtf";
+  test::WriteFile(file, "old");
+  const ino_t before = Inode(file);
+
+  spy.Clear();
+  WriteWholeFile("C:\\realmlist.wtf", "new");
+  EXPECT_NE(Inode(file), before);  // replaced by a rename
+  EXPECT_TRUE(spy.WasSynced(file.c_str()));
+  EXPECT_TRUE(spy.WasSynced(home.DriveC().c_str()));
+
+  // A flush that fails is a failed write: the old content stays, nothing is left over.
+  spy.FailWith(EIO);
+  const int code = CodeOf([] { WriteWholeFile("C:\\realmlist.wtf", "newer"); });
+  EXPECT_THROW(ReplaceFileAtomically(file.string(), "newer"), std::system_error);
+  spy.FailWith(0);
+  EXPECT_EQ(code, IoError::CodeFromErrno(EIO));
+  EXPECT_EQ(test::ReadFile(file), "new");
+  EXPECT_EQ(FolderEntries(home.DriveC()), std::vector<std::string>{"realmlist.wtf"});
 }

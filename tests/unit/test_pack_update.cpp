@@ -83,8 +83,7 @@ TEST_F(PackUpdate, VersionsCarryOverBetweenChecks) {
 }
 
 TEST_F(PackUpdate, YesStartsTheInstallerAndStaysOpen) {
-  Publish("1.3\r\n");
-  PublishInstaller("/client/KvRClientPack.exe");
+  PublishInstaller("/client/KvRClientPack.exe", "1.3");
   auto w = Check({true});
   const auto starts = wine.WaitForStarts(1);
   ASSERT_EQ(starts.size(), 1u);
@@ -109,10 +108,14 @@ TEST_F(PackUpdate, Failures) {
   EXPECT_EQ(w.progress.back(), "0/20/15");
 
   server.Reset();
-  PublishInstaller("/client/KvRClientPack.exe", test::Signed::Tampered);
-  w = Check({true});
-  EXPECT_EQ(w.statuses, std::vector<AnsiString>{A("Stažený soubor nemá platný podpis, nebyl spuštěn.")});
-  EXPECT_FALSE(fs::exists(TempDir() / "aktualizacePack.exe"));
+  // A changed installer, and the client installer's valid signature served for the pack.
+  for (test::Signed how : {test::Signed::Tampered, test::Signed::OtherInstaller, test::Signed::OtherVersion}) {
+    PublishInstaller("/client/KvRClientPack.exe", "1.3", how);
+    w = Check({true});
+    EXPECT_EQ(w.statuses, std::vector<AnsiString>{A("Stažený soubor nemá platný podpis, nebyl spuštěn.")});
+    EXPECT_TRUE(w.messages.empty());  // the status text stays: nothing follows the pack check
+    EXPECT_FALSE(fs::exists(TempDir() / "aktualizacePack.exe"));
+  }
   EXPECT_TRUE(wine.Starts().empty());
 }
 

@@ -49,6 +49,13 @@ TEST(Paths, DriveLettersMapThroughDosdevices) {
       {"C:/Games/wow", c + "/Games/WoW"},
       {"Z:\\etc", "/etc"},
       {"z:", "/"},
+      // ".." above a drive's root stays at that root, as Windows and Wine resolve it.
+      {"C:\\..\\..\\etc\\x", c + "/etc/x"},
+      {"C:\\..", c + "/"},
+      {"C:..\\Games\\WoW\\.\\wow.exe", c + "/Games/WoW/Wow.exe"},
+      {"C:\\Games\\..\\..\\Games\\New\\..\\WoW\\", c + "/Games/WoW/"},
+      {"Z:\\..\\etc", "/etc"},
+      {"\\..\\..\\etc\\.\\hostname", "/etc/hostname"},
   };
   for (const Case& k : cases) EXPECT_EQ(HostPath(k.windows), k.host) << k.windows;
   // Once a resolved path exists, the file is really reached through it.
@@ -161,6 +168,13 @@ TEST(TempFolder, PrivateFolderInTheCacheAsWindowsPath) {
   // A drive deeper than z: names it.
   fs::create_directory_symlink(cache, home.Prefix() / "dosdevices" / "k:");
   EXPECT_EQ(GetTempPathA(), "K:\\kelvarra-client\\Temp\\");
+
+  // With no drive mapping it (no z:), the private folder is still used, by its host path.
+  fs::remove(home.Prefix() / "dosdevices" / "k:");
+  fs::remove(home.Prefix() / "dosdevices" / "z:");
+  const AnsiString host = GetTempPathA();
+  EXPECT_EQ(host, temp.string() + "/");
+  EXPECT_EQ(HostPath(host + "aktualizace.txt"), temp.string() + "/aktualizace.txt");
 }
 
 TEST(TempFolder, HomeCacheWithoutXdgAndNothingWhenItCannotBeHad) {

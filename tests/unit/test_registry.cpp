@@ -200,9 +200,10 @@ TEST_F(Registry, StartupValueIsMirroredByTheAutostartEntry) {
   ASSERT_TRUE(reg.OpenKey(run, true));
 
   reg.WriteString("ClientKvR", "C:\\Kelvarra\\kelvarra-client");
+  // Login starts it in the folder the launcher was started from, where its documents are.
   EXPECT_EQ(ReadFile(entry),
-            "[Desktop Entry]\nType=Application\nName=Kelvarra client\nExec=" + driveC +
-                "/Kelvarra/kelvarra-client\n");
+            "[Desktop Entry]\nType=Application\nName=Kelvarra client\nIcon=kelvarra-client\n"
+            "Exec=" + driveC + "/Kelvarra/kelvarra-client\nPath=" + home.Cwd().string() + "\n");
 
   // A path with spaces is one quoted argument; a host path passes as it is.
   reg.WriteString("clientkvr", "\"C:\\Program Files\\Kelvarra\\kelvarra-client\" -x");

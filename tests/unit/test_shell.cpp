@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/log.h"
 #include "platform/shell.h"
 #include "tests/support/test_env.h"
 
@@ -38,20 +39,36 @@ class EnvVar {
 };
 
 // A stand-in program that records its arguments, working folder, prefix, standard input
-// and session into `record` (written whole, then renamed, so a reader never sees half).
+// and session into `record` (written whole, then renamed, so a reader never sees half),
+// then where its output goes, the character set its locale gives and the locale variables
+// it got. It says hello on standard output and error first.
 void WriteStandIn(const fs::path& program, const fs::path& record) {
-  test::WriteFile(program,
-                  "#!/bin/sh\n"
-                  "out='" + record.string() + "'\n"
-                  "{\n"
-                  "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
-                  "  printf 'cwd=%s\\n' \"$(pwd)\"\n"
-                  "  printf 'prefix=%s\\n' \"$WINEPREFIX\"\n"
-                  "  printf 'stdin=%s\\n' \"$(readlink /proc/$$/fd/0)\"\n"
-                  "  set -- $(cat /proc/$$/stat)\n"
-                  "  printf 'session=%s\\n' \"$6\"\n"
-                  "} > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+  test::WriteFile(program, "#!/bin/sh\nout='" + record.string() + "'\n" + R"sh(
+echo "out of $(basename "$0")"; echo "err of $(basename "$0")" >&2
+stdout=$(readlink /proc/$$/fd/1); stderr=$(readlink /proc/$$/fd/2)
+{
+  for a in "$@"; do printf 'arg=%s\n' "$a"; done
+  printf 'cwd=%s\n' "$(pwd)"
+  printf 'prefix=%s\n' "$WINEPREFIX"
+  printf 'stdin=%s\n' "$(readlink /proc/$$/fd/0)"
+  set -- $(cat /proc/$$/stat)
+  printf 'session=%s\n' "$6"
+  printf 'stdout=%s\nstderr=%s\n' "$stdout" "$stderr"
+  printf 'charmap=%s\n' "$(locale charmap 2>/dev/null)"
+  printf 'LC_ALL=%s\n' "${LC_ALL-unset}"
+  printf 'LC_CTYPE=%s\n' "${LC_CTYPE-unset}"
+  printf 'LANG=%s\n' "${LANG-unset}"
+} > "$out.part" && mv "$out.part" "$out"
+)sh");
   fs::permissions(program, fs::perms(0755));
+}
+
+// The value of one "name=value" line of a record.
+std::string Field(const std::string& record, const std::string& name) {
+  const std::size_t at = record.find("\n" + name + "=");
+  if (at == std::string::npos) return "(none)";
+  const std::size_t begin = at + name.size() + 2;
+  return record.substr(begin, record.find('\n', begin) - begin);
 }
 
 // The record once it appears, or empty after a generous bound.
@@ -76,8 +93,8 @@ class Shell : public testing::Test {
   }
 
   std::string Expected(const std::string& args, bool wine) const {
-    return args + "cwd=" + home_.Cwd().string() + "\nprefix=" +
-           (wine ? home_.Prefix().string() : std::string(std::getenv("WINEPREFIX"))) +
+    return args + "cwd=" + home_.Cwd().string() +
+           "\nprefix=" + (wine ? home_.Prefix().string() : std::string(std::getenv("WINEPREFIX"))) +
            "\nstdin=/dev/null\n";
   }
   static std::string WithoutSession(const std::string& record) {
@@ -94,7 +111,10 @@ class Shell : public testing::Test {
 }  // namespace
 
 TEST_F(Shell, ProgramsStartUnderWineWithTheirWindowsPath) {
-  struct Case { AnsiString file; std::string arg; };
+  struct Case {
+    AnsiString file;
+    std::string arg;
+  };
   const Case cases[] = {
       {"C:\\Games\\WoW\\wow.exe", "C:\\Games\\WoW\\wow.exe"},
       {A("C:\\Hry\\Nový klient.EXE"), "C:\\Hry\\Nový klient.EXE"},
@@ -134,10 +154,10 @@ TEST_F(Shell, OtherDocumentsOpenByTheirHostPath) {
   fs::create_directories(home_.DriveC() / "Docs");
   test::WriteFile(home_.DriveC() / "Docs" / "Čti mě.txt", "x");
   ASSERT_TRUE(ShellOpen(A("c:\\docs\\čti mě.TXT")));
-  EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
-            Expected("arg=" + (fs::canonical(home_.DriveC()) / "Docs" / "Čti mě.txt").string() +
-                         "\n",
-                     false));
+  EXPECT_EQ(
+      WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
+      Expected("arg=" + (fs::canonical(home_.DriveC()) / "Docs" / "Čti mě.txt").string() + "\n",
+               false));
 
   fs::remove(home_.Root() / "xdg.txt");
   ASSERT_TRUE(ShellOpen("-notes.txt"));  // relative: absolute, never taken for an option
@@ -145,20 +165,87 @@ TEST_F(Shell, OtherDocumentsOpenByTheirHostPath) {
             Expected("arg=" + (home_.Cwd() / "-notes.txt").string() + "\n", false));
 }
 
+TEST_F(Shell, ProgramsGetAUtf8CharacterType) {
+  // Wine decodes the UTF-8 path it is given by its locale; under "C" a folder such as
+  // C:\\Hry\\Světy WoW is not found. Each case: the launcher's LC_ALL, LC_CTYPE and LANG
+  // (null: unset), then what the program gets.
+  struct Case {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    std::string gotAll, gotCtype;
+  };
+  const char* kMissing = "xx_YY.UTF-8";  // a locale this system lacks
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, "unset", "C.UTF-8"},
+      {nullptr, nullptr, "C", "unset", "C.UTF-8"},
+      {nullptr, "POSIX", "C.UTF-8", "unset", "C.UTF-8"},
+      {"C", nullptr, "C.UTF-8", "unset", "C.UTF-8"},
+      {nullptr, nullptr, "C.UTF-8", "unset", "unset"},     // already UTF-8: untouched
+      {"C.UTF-8", "C", nullptr, "C.UTF-8", "C"},           // LC_ALL wins
+      {nullptr, nullptr, kMissing, "C.UTF-8", "C.UTF-8"},  // would fall back to "C"
+      {"C", nullptr, kMissing, "C.UTF-8", "C.UTF-8"},
+  };
+  for (const Case& c : cases) {
+    const auto opt = [](const char* v) { return v ? std::optional<std::string>(v) : std::nullopt; };
+    EnvVar all("LC_ALL", opt(c.all)), ctype("LC_CTYPE", opt(c.ctype)), lang("LANG", opt(c.lang));
+    const std::string name = std::string(c.all ? c.all : "-") + "/" + (c.ctype ? c.ctype : "-") +
+                             "/" + (c.lang ? c.lang : "-");
+    fs::remove(home_.Root() / "wine.txt");
+    ASSERT_TRUE(ShellOpen(A("C:\\Hry\\Světy WoW\\wow.exe"))) << name;
+    const std::string record = WaitForRecord(home_.Root() / "wine.txt");
+    EXPECT_EQ(Field(record, "charmap"), "UTF-8") << name;
+    EXPECT_EQ(Field(record, "LC_ALL"), c.gotAll) << name;
+    EXPECT_EQ(Field(record, "LC_CTYPE"), c.gotCtype) << name;
+    EXPECT_EQ(Field(record, "LANG"), c.lang ? c.lang : "unset") << name;
+  }
+}
+
+TEST_F(Shell, OutputGoesToTheLauncherLog) {
+  // A program holding the launcher's standard output would keep a reader of it waiting
+  // until the game ends.
+  const std::string log = log::FilePath();
+  ASSERT_TRUE(ShellOpen("C:\\Games\\WoW\\wow.exe"));
+  const std::string record = WaitForRecord(home_.Root() / "wine.txt");
+  EXPECT_EQ(Field(record, "stdout"), log);
+  EXPECT_EQ(Field(record, "stderr"), log);
+  const std::string text = test::ReadFile(log);
+  EXPECT_NE(text.find("out of wine\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("err of wine\n"), std::string::npos) << text;
+}
+
 TEST_F(Shell, FailedStartsAreReported) {
   test::WriteFile(bin_ / "not-executable", "#!/bin/sh\n");
   test::WriteFile(home_.Cwd() / "empty.url", "[InternetShortcut]\nIconIndex=0\n");
+  // Each failed start leaves one line naming what could not be started and why.
+  const auto logged = [] {
+    std::string text = fs::exists(log::FilePath()) ? test::ReadFile(log::FilePath()) : "";
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::string last = text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
+    const std::size_t level = last.find(" error ");
+    return level == std::string::npos ? last : last.substr(level);
+  };
+  const std::string noWine = (home_.Root() / "no-such-wine").string();
+  const std::string notExecutable = (bin_ / "not-executable").string();
   {
-    EnvVar wine("WINE", (home_.Root() / "no-such-wine").string());
+    EnvVar wine("WINE", noWine);
     EXPECT_FALSE(ShellOpen("C:\\wow.exe"));
+    EXPECT_EQ(logged(), " error [shell] cannot start " + noWine +
+                            " \"C:\\wow.exe\": No such file or directory");
   }
   {
-    EnvVar wine("WINE", (bin_ / "not-executable").string());
+    EnvVar wine("WINE", notExecutable);
     EXPECT_FALSE(ShellOpen("C:\\wow.exe"));  // exec itself fails
+    EXPECT_EQ(logged(), " error [shell] cannot start " + notExecutable +
+                            " \"C:\\wow.exe\": Permission denied");
   }
   EXPECT_FALSE(ShellOpen("empty.url"));
+  EXPECT_EQ(logged(), " error [shell] cannot open empty.url: it names no URL");
   EXPECT_FALSE(ShellOpen("missing.url"));
+  EXPECT_EQ(logged(), " error [shell] cannot open missing.url: File not found");
   fs::remove(bin_ / "xdg-open");
   EnvVar path("PATH", bin_.string());
   EXPECT_FALSE(ShellOpen("readme.txt"));
+  EXPECT_EQ(logged(), " error [shell] cannot start xdg-open \"" +
+                          (home_.Cwd() / "readme.txt").string() + "\": No such file or directory");
 }

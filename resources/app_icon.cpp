@@ -1,0 +1,26 @@
+#include "resources/app_icon.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <stdexcept>
+
+// The resource sits in a static library: naming its initialiser links and registers it.
+static void RegisterResources() { Q_INIT_RESOURCE(resources); }
+
+namespace kv {
+
+QImage RenderApplicationIcon(int size) {
+  RegisterResources();
+  QSvgRenderer renderer(QStringLiteral(":/kelvarra-client.svg"));
+  if (!renderer.isValid() || size <= 0)
+    throw std::runtime_error("the application icon cannot be drawn at size " +
+                             std::to_string(size));
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter);
+  return image;
+}
+
+}  // namespace kv

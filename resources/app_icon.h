@@ -1,0 +1,12 @@
+#pragma once
+// The application icon, drawn from kelvarra-client.svg, which is built into the program: the
+// window and the tray use it, and the build renders the desktop's icon files from it.
+#include <QImage>
+
+namespace kv {
+
+// The emblem at size x size pixels on a transparent ground. Throws when the picture cannot
+// be drawn (a build without the resource).
+QImage RenderApplicationIcon(int size);
+
+}  // namespace kv

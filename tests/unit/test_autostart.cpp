@@ -1,0 +1,86 @@
+// The autostart entry's content: the command, the folder login starts it in, and the
+// launcher's real file when its stored path cannot hold the folder's name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/autostart.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "tests/support/test_env.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The value of `key` in an entry, or "<none>".
+std::string Key(const std::string& entry, const std::string& key) {
+  const std::string start = "\n" + key + "=";
+  const std::size_t at = entry.find(start);
+  if (at == std::string::npos) return "<none>";
+  const std::size_t from = at + start.size();
+  return entry.substr(from, entry.find('\n', from) - from);
+}
+
+// Whether desktop-file-validate accepts the entry.
+bool Validates(const std::string& entry, const fs::path& folder) {
+  const fs::path file = folder / "ClientKvR.desktop";
+  test::WriteFile(file, entry);
+  const std::string command = "desktop-file-validate '" + file.string() + "' >&2";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST(AutostartEntry, NamesTheRealFileWhenTheStoredPathIsTheRunningLauncher) {
+  test::TempHome home;
+  const std::string cyrillic = "/home/hráč/Игры/Kelvarra";
+  const struct {
+    const char* what;
+    AnsiString command;
+    AutostartContext context;
+    std::string exec;
+    std::string path;
+  } cases[] = {
+      // A folder outside code page 1250: the stored path has lost its letters.
+      {"cyrillic folder", FromUtf8(cyrillic + "/kelvarra-client"),
+       {cyrillic, FromUtf8(cyrillic + "/kelvarra-client"), cyrillic + "/kelvarra-client"},
+       cyrillic + "/kelvarra-client", cyrillic},
+      // Spaces: the stored value keeps its quotes, the entry its own quoting.
+      {"quoted self with an argument", "\"/opt/Kelvarra client/kelvarra-client\" -x",
+       {"/opt/Kelvarra client", "/opt/Kelvarra client/kelvarra-client",
+        "/opt/Kelvarra client/kelvarra-client"},
+       "\"/opt/Kelvarra client/kelvarra-client\" -x", "/opt/Kelvarra client"},
+      // Another program stays as the command says, mapped through the prefix.
+      {"another program", FromUtf8("C:\\Jiný\\kv.exe"),
+       {"/srv/kv", "/usr/bin/kelvarra-client", "/usr/bin/kelvarra-client"},
+       home.DriveC().string() + "/Jiný/kv.exe", "/srv/kv"},
+      // A start folder the launcher could not tell leaves Path= out.
+      {"no folder", "/usr/bin/kelvarra-client",
+       {"", "/usr/bin/kelvarra-client", "/usr/bin/kelvarra-client"},
+       "/usr/bin/kelvarra-client", "<none>"},
+  };
+  for (const auto& c : cases) {
+    const std::string entry = AutostartEntry(c.command, c.context);
+    EXPECT_EQ(Key(entry, "Exec"), c.exec) << c.what;
+    EXPECT_EQ(Key(entry, "Path"), c.path) << c.what;
+    EXPECT_EQ(Key(entry, "Icon"), "kelvarra-client") << c.what;
+    EXPECT_TRUE(Validates(entry, home.Root())) << c.what << "\n" << entry;
+  }
+  // The stored form of the name really is lost, so only the real file can be started.
+  EXPECT_NE(ToUtf8(FromUtf8(cyrillic)), cyrillic);
+}
+
+TEST(AutostartEntry, ContextIsTheRunningProgramAndItsCurrentFolder) {
+  test::TempHome home;
+  const AutostartContext context = CurrentAutostartContext();
+  EXPECT_EQ(context.folder, home.Cwd().string());
+  EXPECT_EQ(context.programFile, fs::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(context.programPath, ProgramPath());
+  EXPECT_EQ(Key(AutostartEntry(ProgramPath(), context), "Exec"),
+            DesktopExec({context.programFile}));
+}
+
+}  // namespace
+}  // namespace kv
