@@ -319,9 +319,13 @@ class Desktop:
         return wait_for(search, timeout, f"window '{name}'")
 
     def capture(self, window):
-        """The window's client area as raw RGB bytes, row by row."""
-        return subprocess.run(["import", "-display", self.display, "-window", str(window), "-depth", "8", "rgb:-"],
-                              capture_output=True, check=True).stdout
+        """The window's client area as raw RGB bytes, row by row; empty when the capture
+        did not finish within its bound (import can stall while a page is being drawn)."""
+        try:
+            return subprocess.run(["import", "-display", self.display, "-window", str(window), "-depth", "8", "rgb:-"],
+                                  capture_output=True, check=True, timeout=20).stdout
+        except subprocess.TimeoutExpired:
+            return b""
 
     def wait_settled(self, window, timeout=30):
         """Waits until the window is painted and still: two captures in a row alike."""

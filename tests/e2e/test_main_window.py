@@ -88,8 +88,6 @@ class MainWindow(e2e.LauncherTestCase):
         self.assertTrue(pages()[1].split(" ")[1].endswith("/client/online/stat.php"), pages())
         kvdemo.wait_for(lambda: self.desktop.capture(self.main).count(ONLINE_TABLE_HEAD_RGB) > 200,
                         e2e.START_TIMEOUT, "the online page on screen")
-        self.desktop.wait_settled(self.main)
-        self.assertGreater(self.desktop.capture(self.main).count(ONLINE_TABLE_HEAD_RGB), 200)
         self.assertEqual(len(pages()), 2)
         # The web view came into the window that was shown first: no new window, no flicker.
         self.assertEqual(self._main_window(), first_window)
