@@ -303,6 +303,62 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
   Main->CoolTrayIcon1->MinimizeToTray = true;
 }
 
+// The desktop's tray goes away with the window hidden in it: the window comes back. The
+// Settings dialog's tray options say, while there is no tray, that they do nothing.
+TEST_F(MainWindow, ATrayThatGoesAwayShowsTheHiddenWindowAndTheTrayOptionsSaySo) {
+  const QString none = QString::fromUtf8("Tato plocha nemá oznamovací oblast, volba se neprojeví.");
+  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  Main->CoolTrayIcon1->CheckTray();
+  EXPECT_TRUE(Form3->CheckBox6->toolTip().isEmpty());
+  EXPECT_TRUE(Form3->CheckBox7->toolTip().isEmpty());
+  TrayEntry("Shovat")->trigger();
+  Settle();
+  ASSERT_FALSE(Main->isVisible());
+
+  TCoolTrayIcon::SetTrayAvailableForTesting(false);
+  Main->CoolTrayIcon1->CheckTray();
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_FALSE(Main->isMinimized());
+  EXPECT_EQ(Form3->CheckBox6->toolTip(), none);
+  EXPECT_EQ(Form3->CheckBox7->toolTip(), none);
+  Activate(Main);
+
+  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  Main->CoolTrayIcon1->CheckTray();
+  EXPECT_TRUE(Form3->CheckBox7->toolTip().isEmpty());
+}
+
+// ---- placement -----------------------------------------------------------------------------
+
+TEST(Placement, ATitleBarOffEveryScreenIsMovedWhereItCanBeGrabbed) {
+  const QList<QRect> screens = {QRect(0, 0, 1024, 768), QRect(1024, 0, 800, 600)};
+  const struct {
+    const char* what;
+    QRect outer;
+    QRect expected;
+  } cases[] = {
+      {"on the screen", {408, 169, 346, 292}, {408, 169, 346, 292}},
+      {"on the second screen", {1200, 100, 346, 292}, {1200, 100, 346, 292}},
+      {"mostly off the left, 40 px of title left", {-306, 100, 346, 292}, {-306, 100, 346, 292}},
+      {"a monitor that is gone", {-2000, -2000, 346, 292}, {0, 0, 346, 292}},
+      {"title bar above the screen", {300, -100, 346, 292}, {300, 0, 346, 292}},
+      {"below every screen", {300, 900, 346, 292}, {300, 768 - 292, 346, 292}},
+      {"larger than the screen", {-3000, 50, 2000, 292}, {0, 50, 2000, 292}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeepTitleBarReachable(c.outer, 20, screens), c.expected) << c.what;
+}
+
+TEST_F(MainWindow, WebViewFillsTheClientAreaAboveTheStatusPanel) {
+  // Offscreen there are no decorations: the outer size is the client size.
+  EXPECT_EQ(Main->NormalFramePlacement(), QRect(408, 169, 346, 292));
+  const QRect view = Main->WebBrowser1->geometry();
+  EXPECT_EQ(view.top(), Main->MainMenu1->geometry().bottom() + 1);
+  EXPECT_EQ(view.width(), Main->width());
+  EXPECT_EQ(view.bottom() + 1, Main->Panel1->geometry().top());
+  EXPECT_EQ(Main->Panel1->geometry().bottom() + 1, Main->height());
+  EXPECT_EQ(Main->Panel1->height(), 18);
+}
+
 // ---- dialogs -------------------------------------------------------------------------------
 
 TEST_F(MainWindow, AboutFromTheTrayDoesNotBlockAndAModalRequestForItIsRefused) {
