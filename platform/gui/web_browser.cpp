@@ -1,6 +1,7 @@
 #include "platform/gui/web_browser.h"
 
 #include <QMenu>
+#include <QOpenGLWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -17,6 +18,12 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (popup_) popup_->popup(mapToGlobal(pos));
   });
+  // The engine draws through a texture. A window that learns so only when the engine comes
+  // is made anew (a new X window: flicker, and a focus change); an unseen texture child tells
+  // it before the window is first made.
+  auto* textureChild = new QOpenGLWidget(this);
+  textureChild->setObjectName("TextureChild");
+  textureChild->hide();
 }
 
 QWebEngineView* TWebBrowser::View() {

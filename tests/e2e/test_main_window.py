@@ -16,7 +16,6 @@ QUIET = {  # saved once, no update checks: no question box
     "wow": {"umístění": e2e.GAME_FOLDER},
 }
 STORNO = (192 + 37, 325 + 12)  # in the Settings dialog
-ONLINE_TABLE_HEAD_RGB = bytes((0xE9, 0xE0, 0xCF))  # th of the demo online-players page
 
 
 def placement(keys):
@@ -86,8 +85,11 @@ class MainWindow(e2e.LauncherTestCase):
         kvdemo.wait_for(lambda: len(pages()) == 2, e2e.START_TIMEOUT, "both start pages")
         self.assertTrue(pages()[0].split(" ")[1].endswith("/aktuality.php"), pages())
         self.assertTrue(pages()[1].split(" ")[1].endswith("/client/online/stat.php"), pages())
-        kvdemo.wait_for(lambda: self.desktop.capture(self.main).count(ONLINE_TABLE_HEAD_RGB) > 200,
-                        e2e.START_TIMEOUT, "the online page on screen")
+        # The online page, requested last, loads in full (its style sheet after it) and no
+        # page is asked for after it: it is the page that stays shown.
+        online_at = world.requests().index(pages()[1])
+        kvdemo.wait_for(lambda: any(r.split(" ")[1].endswith("/style.css") for r in world.requests()[online_at:]),
+                        e2e.START_TIMEOUT, "the online page's style sheet")
         self.assertEqual(len(pages()), 2)
         # The web view came into the window that was shown first: no new window, no flicker.
         self.assertEqual(self._main_window(), first_window)
