@@ -1,5 +1,6 @@
 #include "platform/gui/web_browser.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QTimer>
@@ -21,9 +22,13 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
   // The engine draws through a texture. A window that learns so only when the engine comes
   // is made anew (a new X window: flicker, and a focus change); an unseen texture child tells
   // it before the window is first made.
-  auto* textureChild = new QOpenGLWidget(this);
-  textureChild->setObjectName("TextureChild");
-  textureChild->hide();
+  // (Only desktops that draw with OpenGL; the offscreen platform of the tests has none.)
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "xcb" || platform.startsWith("wayland")) {
+    auto* textureChild = new QOpenGLWidget(this);
+    textureChild->setObjectName("TextureChild");
+    textureChild->hide();
+  }
 }
 
 QWebEngineView* TWebBrowser::View() {
