@@ -1,9 +1,12 @@
 #include "core/settings_store.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/constants.h"
 #include "platform/errors.h"
+#include "platform/log.h"
 #include "platform/registry.h"
 
 namespace kv {
@@ -55,6 +58,50 @@ void LoadDialogCommon(TRegistry& reg, SettingsDialogValues& values, bool setting
     ReadFlag(reg, kDialogFlags[i].key, values.*kDialogFlags[i].control);
 }
 
+// What the store has to tell the user (its damaged file set aside), shown once.
+void ShowStoreNotice(MainWindowPort& window) {
+  const AnsiString notice = TakeStoreNotice();
+  if (!notice.empty()) window.ShowMessage(notice);
+}
+
+// The number of a key named "Listview" followed by it, as SaveServerList names them.
+std::optional<std::size_t> ListviewIndex(const AnsiString& name) {
+  static const AnsiString prefix = "LISTVIEW";
+  const AnsiString upper = UpperCase1250(name);
+  if (upper.size() <= prefix.size() || upper.size() > prefix.size() + 10 ||
+      upper.compare(0, prefix.size(), prefix) != 0)
+    return std::nullopt;
+  const std::string digits = upper.substr(prefix.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+      (digits.size() > 1 && digits[0] == '0'))
+    return std::nullopt;
+  return std::stoull(digits);
+}
+
+// More servers than anyone keeps: a count above it is taken for damage.
+constexpr std::size_t kMostServers = 10000;
+
+// The length of the list for "počet" (the open key is SettingsRoot). A count above the keys
+// stored loads the missing entries empty; a damaged count above any real list is cut down to
+// the entries the store holds, so that it neither asks for billions of entries nor makes
+// every close store them.
+std::size_t ListLength(TRegistry& reg, int count, MainWindowPort& window) {
+  const std::size_t wanted = static_cast<std::size_t>(count);
+  if (wanted <= kMostServers) return wanted;
+  std::size_t held = 0;
+  for (const AnsiString& name : reg.GetKeyNames())
+    if (const std::optional<std::size_t> i = ListviewIndex(name); i && *i < wanted)
+      held = std::max(held, *i + 1);
+  if (held == wanted) return wanted;
+  const std::string told = std::to_string(count), kept = std::to_string(held);
+  log::Warning("store", "the server count " + told + " is above the " + kept +
+                            " entries stored; the list is cut to them");
+  window.ShowMessage(A("Počet serverů v nastavení (") + told +
+                     A(") je větší než počet uložených serverů (") + kept +
+                     A("); seznam serverů byl zkrácen."));
+  return held;
+}
+
 // The start-up command stored for the desktop: quoted when the path holds spaces, so that
 // it names one program and not a program with arguments.
 AnsiString RunCommand(const AnsiString& programPath) {
@@ -68,11 +115,19 @@ void LoadSettings(LauncherState& state, TServerList& servers, MainWindowPort& wi
                   const AnsiString& programPath) {
   {
     TRegistry reg(KEY_ALL_ACCESS);
-    if (reg.OpenKey(SettingsKey("umístění"), true)) reg.WriteString(Umisteni(), programPath);
+    try {
+      RegistryBatch firstStart;  // the key and the program path, stored together
+      if (reg.OpenKey(SettingsKey("umístění"), true)) reg.WriteString(Umisteni(), programPath);
+      firstStart.Commit();
+    } catch (...) {
+      ShowStoreNotice(window);
+      throw;
+    }
+    ShowStoreNotice(window);
     if (reg.OpenKey(SettingsRoot(), false) && reg.ValueExists(A("počet"))) {
       const int count = reg.ReadInteger(A("počet"));
       if (count < 0) throw RangeError();
-      servers.assign(static_cast<std::size_t>(count), TServerEntry{});
+      servers.assign(ListLength(reg, count, window), TServerEntry{});
       for (std::size_t i = 0; i < servers.size(); ++i) {
         if (!reg.OpenKey(ListviewKey(i), false)) continue;
         servers[i].Name = reg.ReadString("name");
@@ -117,6 +172,7 @@ AnsiString ReadInstallPath(bool* found) {
 }
 
 void SaveServerList(const TServerList& servers) {
+  RegistryBatch batch;
   TRegistry reg(KEY_ALL_ACCESS);
   for (std::size_t i = 0; i < servers.size(); ++i) {
     if (!reg.OpenKey(ListviewKey(i), true)) continue;
@@ -126,9 +182,11 @@ void SaveServerList(const TServerList& servers) {
   }
   if (reg.OpenKey(SettingsRoot(), true))
     reg.WriteInteger(A("počet"), static_cast<int>(servers.size()));
+  batch.Commit();
 }
 
 void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPath) {
+  RegistryBatch batch;
   TRegistry reg(KEY_WRITE);
   if (reg.OpenKey(SettingsKey("umístění"), true)) reg.WriteString(Umisteni(), programPath);
   if (reg.OpenKey(SettingsKey("Form"), true)) {
@@ -138,6 +196,7 @@ void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPat
     reg.WriteInteger("Width", placement.Width);
     reg.WriteBool("Maximized", placement.Maximized);
   }
+  batch.Commit();
 }
 
 void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved) {
@@ -155,6 +214,7 @@ void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved) {
 
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath) {
+  RegistryBatch batch;
   TRegistry reg(KEY_WRITE);
   if (reg.OpenKey(SettingsKey("wow"), true)) reg.WriteString(Umisteni(), values.Edit1);
   if (reg.OpenKey(SettingsKey("skiny"), true)) {
@@ -185,6 +245,7 @@ void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
     else
       reg.DeleteValue("ClientKvR");
   }
+  batch.Commit();
 }
 
 }  // namespace kv

@@ -1,7 +1,9 @@
 #pragma once
 // The registry work of the launcher: start-up, close, the server list and the Settings
 // dialog's loading and saving. Each routine makes its own registry objects and frees them on
-// every path; registry errors propagate to the caller's error box.
+// every path; registry errors propagate to the caller's error box. Each routine that stores
+// stores all its values or none (one RegistryBatch); a caller that runs several of them as
+// one action (the Settings save, the close) opens a batch around them.
 #include "core/state.h"
 #include "core/window_port.h"
 #include "platform/text.h"
@@ -9,7 +11,8 @@
 namespace kv {
 
 // Once at start: the program path, the server list, the skin, the game folder, the flags,
-// then the window placement (through the port, value by value).
+// then the window placement (through the port, value by value). A damaged store that was
+// set aside, or a server count above the entries stored, is told through the port.
 void LoadSettings(LauncherState& state, TServerList& servers, MainWindowPort& window,
                   const AnsiString& programPath);
 

@@ -4,6 +4,10 @@
 #include <cstdio>
 
 namespace kv::reg {
+
+// Escape() appended to `out`.
+void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials);
+
 namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
@@ -102,6 +106,9 @@ struct Lines {
 };
 
 class Parser {
+  // Escapes of control characters, in the order of their codes in Unquote.
+  static constexpr std::string_view kLetters = "abtnvfre";
+
  public:
   explicit Parser(std::string_view text) : lines_(text) {}
 
@@ -143,14 +150,30 @@ class Parser {
 
   // A quoted text from just after its opening character up to the unescaped `end`.
   std::string Unquote(std::string_view line, std::size_t& pos, char end) {
-    // Most texts are plain ASCII without escapes: taken as they are.
-    const std::size_t close = line.find(end, pos);
-    if (close != std::string_view::npos) {
-      const std::string_view plain = line.substr(pos, close - pos);
-      if (std::all_of(plain.begin(), plain.end(),
-                      [](char c) { return c != '\\' && static_cast<unsigned char>(c) < 0x80; })) {
-        pos = close + 1;
-        return std::string(plain);
+    // Most texts are ASCII whose only escapes stand for the character itself ("\\\\" in
+    // every path): taken without the round through UTF-16.
+    {
+      std::string out;
+      std::size_t p = pos;
+      while (p < line.size() && line[p] != end) {
+        const char c = line[p];
+        if (static_cast<unsigned char>(c) >= 0x80) break;
+        if (c != '\\') {
+          out += c;
+          ++p;
+          continue;
+        }
+        if (p + 1 >= line.size()) break;
+        const char e = line[p + 1];
+        if (static_cast<unsigned char>(e) >= 0x80 || kLetters.find(e) != std::string_view::npos ||
+            (e >= '0' && e <= '7') || e == 'x')
+          break;
+        out += e;
+        p += 2;
+      }
+      if (p < line.size() && line[p] == end) {
+        pos = p + 1;
+        return out;
       }
     }
     std::u16string units;
@@ -180,7 +203,6 @@ class Parser {
       }
       if (++pos >= line.size()) Fail(std::string("a text without its closing ") + end);
       const char c = line[pos];
-      static constexpr std::string_view kLetters = "abtnvfre";
       static constexpr unsigned char kCodes[] = {7, 8, 9, 10, 11, 12, 13, 27};
       if (std::size_t k = kLetters.find(c); k != std::string_view::npos) {
         unit(kCodes[k]);
@@ -309,10 +331,13 @@ class Parser {
 
 void WriteValue(std::string& out, const Value& v) {
   const std::size_t lineStart = out.size();
-  if (v.name.empty())
+  if (v.name.empty()) {
     out += '@';
-  else
-    out += '"' + Escape(v.name, "\"") + '"';
+  } else {
+    out += '"';
+    EscapeTo(out, v.name, "\"");
+    out += '"';
+  }
   out += '=';
   char buffer[32];
   switch (v.form) {
@@ -321,7 +346,9 @@ void WriteValue(std::string& out, const Value& v) {
         std::snprintf(buffer, sizeof buffer, "str(%x):", v.type);
         out += buffer;
       }
-      out += '"' + Escape(v.text, "\"") + '"';
+      out += '"';
+      EscapeTo(out, v.text, "\"");
+      out += '"';
       break;
     case Value::Form::Dword:
       std::snprintf(buffer, sizeof buffer, "dword:%08x", v.dword);
@@ -375,6 +402,7 @@ Value Value::Dword(std::string name, std::uint32_t value) {
 }
 
 void Key::Touch(long long seconds) {
+  if (stamp == seconds && !time.empty()) return;  // a key changed again in the same second
   stamp = seconds;
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%llx",
@@ -390,14 +418,30 @@ std::string File::Arch() const {
 
 File Parse(std::string_view text) { return Parser(text).Run(); }
 
-std::string Escape(std::string_view utf8, std::string_view specials) {
-  static constexpr char kEscapes[32] = {0,   0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n',
-                                        'v', 'f', 'r', 0, 0, 0, 0, 0, 0, 0, 0,
-                                        0,   0, 0, 0, 0, 'e', 0, 0, 0, 0};
-  std::string out;
+// One of the few characters a text escapes besides the backslash; cheaper than find().
+static bool IsSpecial(char c, std::string_view specials) {
+  for (char s : specials)
+    if (c == s) return true;
+  return false;
+}
+
+void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials) {
+  static constexpr char kEscapes[32] = {0,   0,   0,   0, 0, 0,   0, 'a', 'b', 't', 'n',
+                                        'v', 'f', 'r', 0, 0, 0,   0, 0,   0,   0,   0,
+                                        0,   0,   0,   0, 0, 'e', 0, 0,   0,   0};
   char buffer[48];
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    // A run of characters that stand for themselves, copied at once.
+    std::size_t end = pos;
+    while (end < utf8.size()) {
+      const unsigned char c = static_cast<unsigned char>(utf8[end]);
+      if (c < 32 || c >= 128 || c == '\\' || IsSpecial(static_cast<char>(c), specials)) break;
+      ++end;
+    }
+    out.append(utf8, pos, end - pos);
+    pos = end;
+    if (pos >= utf8.size()) break;
     long cp = DecodeUtf8(utf8, pos);
     if (cp < 0) cp = static_cast<unsigned char>(utf8[pos++]);  // not UTF-8: kept as Latin-1
     if (cp >= 0x10000) {
@@ -421,19 +465,46 @@ std::string Escape(std::string_view utf8, std::string_view specials) {
       out += c;
     }
   }
+}
+
+std::string Escape(std::string_view utf8, std::string_view specials) {
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  EscapeTo(out, utf8, specials);
   return out;
 }
 
 std::string Write(const File& file) {
-  std::string out(kHeader);
+  // Grown once: a large store is written on every save.
+  std::size_t estimate = 256;
+  for (const Key& key : file.keys) {
+    estimate += key.path.size() + 64;
+    for (const Value& v : key.values)
+      estimate += v.name.size() + v.text.size() + v.bytes.size() * 3 + 24;
+  }
+  std::string out;
+  out.reserve(estimate + estimate / 8);
+  out += kHeader;
   out += '\n';
   for (const std::string& line : file.preamble) out += line + '\n';
   for (const Key& key : file.keys) {
-    out += "\n[" + Escape(key.path, "[]") + ']';
-    if (key.stamp) out += ' ' + std::to_string(*key.stamp);
+    out += "\n[";
+    EscapeTo(out, key.path, "[]");
+    out += ']';
+    if (key.stamp) {
+      out += ' ';
+      out += std::to_string(*key.stamp);
+    }
     out += '\n';
-    if (!key.time.empty()) out += "#time=" + key.time + '\n';
-    for (const std::string& line : key.extra) out += line + '\n';
+    if (!key.time.empty()) {
+      out += "#time=";
+      out += key.time;
+      out += '\n';
+    }
+    for (const std::string& line : key.extra) {
+      out += line;
+      out += '\n';
+    }
     for (const Value& v : key.values) WriteValue(out, v);
   }
   return out;

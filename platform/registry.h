@@ -1,14 +1,16 @@
 #pragma once
 // The registry as the logic sees it.
 //  HKEY_CURRENT_USER:  $XDG_CONFIG_HOME/kelvarra-client/user.reg, Wine's registry text format;
-//                      every change is written at once, atomically and under a lock, so two
-//                      launchers lose no value. A damaged file is reported and kept.
+//                      changes are gathered by a RegistryBatch and stored together, atomically
+//                      and under a lock, so two launchers lose no value. A damaged file is set
+//                      aside as user.reg.damaged-<date-time> and the store starts empty.
 //  HKEY_LOCAL_MACHINE: read-only, from $WINEPREFIX/system.reg, 32-bit view.
 // The value "ClientKvR" under \Software\Microsoft\Windows\CurrentVersion\Run is mirrored by
 // $XDG_CONFIG_HOME/autostart/ClientKvR.desktop.
 // Key paths are taken from the root ("\Software\..."); names compare case-insensitively.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/text.h"
@@ -37,6 +39,8 @@ class TRegistry {
 
   void SetRootKey(RootKey root);
   // True when the key is open and current. On failure the former key stays current.
+  // A key that has to be created but cannot be, because the store cannot be written, raises
+  // "Failed to set data for '%s'" (outside a batch; inside one, its Commit does).
   bool OpenKey(const AnsiString& path, bool canCreate);
   void CloseKey();
 
@@ -51,10 +55,45 @@ class TRegistry {
   void WriteBool(const AnsiString& name, bool value);
   // True when a value was deleted; a missing value is no error.
   bool DeleteValue(const AnsiString& name);
+  // The names of the current key's subkeys, in file order.
+  std::vector<AnsiString> GetKeyNames();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Every change that the TRegistry objects of this thread make to HKEY_CURRENT_USER while a
+// batch lives is gathered in it (reads see them at once) and stored by Commit: the file is
+// re-read under the store's lock, the changes are applied in their order over what other
+// launchers wrote meanwhile, and the file is replaced once, with the autostart entry under
+// the same lock. A batch that ends without Commit drops its changes and leaves the file as
+// it was. An inner batch joins the outer one, which alone writes; a change made outside any
+// batch is stored at once, as a batch of its own.
+class RegistryBatch {
+ public:
+  RegistryBatch();
+  ~RegistryBatch();
+  RegistryBatch(const RegistryBatch&) = delete;
+  RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+  // Raises "Failed to set data for '%s'" naming the batch's first value when the store
+  // cannot be written; nothing of the batch is then stored.
+  void Commit();
+
+  struct State;  // the gathered changes, the store's own
+
+ private:
+  std::unique_ptr<State> own_;  // the outermost batch of the thread
+  // An inner batch: the outer one's changes and content when it began.
+  std::size_t mark_ = 0;
+  std::shared_ptr<void> saved_;
+  bool savedChanged_ = false;
+  bool committed_ = false;
+};
+
+// What the user is to be told about the store (its damaged file set aside), once: the text
+// is handed out by the first call after the event and then forgotten. Empty when nothing.
+AnsiString TakeStoreNotice();
 
 }  // namespace kv

@@ -7,13 +7,17 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <functional>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -22,6 +26,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/autostart.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/reg_file.h"
 
@@ -35,6 +40,11 @@ using Path = std::vector<AnsiString>;  // key path components, cp1250
 
 // A store file that could not be changed (its folder, lock or replacement failed).
 class WriteFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// The autostart entry that mirrors the start-up value could not be changed.
+class AutostartFailed : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -73,9 +83,9 @@ AnsiString FoldedPath(const Path& path) {
   AnsiString out;
   for (const AnsiString& part : path) {
     if (!out.empty()) out += '\\';
-    out += UpperCase1250(part);
+    out += part;
   }
-  return out;
+  return UpperCase1250(out);
 }
 
 // A parsed store with its keys indexed by folded path.
@@ -87,23 +97,20 @@ struct Snapshot {
   void Index() {
     keys.clear();
     implied.clear();
-    for (std::size_t i = 0; i < file.keys.size(); ++i) {
-      AnsiString folded;
-      bool reachable = true;
-      for (const AnsiString& part : SplitPath(file.keys[i].path)) {
-        const std::optional<AnsiString> f = Folded(part);
-        if (!f) {
-          reachable = false;
-          break;
-        }
-        if (!folded.empty()) {
-          implied.insert(folded);
-          folded += '\\';
-        }
-        folded += *f;
+    for (std::size_t i = 0; i < file.keys.size(); ++i) IndexKey(i);
+  }
+  void IndexKey(std::size_t i) {
+    AnsiString folded;
+    for (const AnsiString& part : SplitPath(file.keys[i].path)) {
+      const std::optional<AnsiString> f = Folded(part);
+      if (!f) return;
+      if (!folded.empty()) {
+        implied.insert(folded);
+        folded += '\\';
       }
-      if (reachable) keys.emplace(folded, i);
+      folded += *f;
     }
+    keys.emplace(folded, i);
   }
 
   bool Exists(const AnsiString& folded) const {
@@ -118,26 +125,105 @@ struct Snapshot {
     return it == keys.end() ? nullptr : &file.keys[it->second];
   }
   // The key, written into the file when it was only implied or missing.
-  reg::Key& Ensure(const Path& path, const AnsiString& folded, bool& created) {
+  reg::Key& Ensure(const Path& path, const AnsiString& folded, long long now, bool& created) {
     created = false;
     if (reg::Key* key = Find(folded)) return *key;
     reg::Key key;
     for (const AnsiString& part : path) key.path += (key.path.empty() ? "" : "\\") + ToUtf8(part);
-    key.Touch(std::time(nullptr));
+    key.Touch(now);
     file.keys.push_back(std::move(key));
     created = true;
-    Index();
+    IndexKey(file.keys.size() - 1);
     return file.keys.back();
   }
 };
+
+// Whether a name of the file is `folded` (a folded name of the logic); ASCII names, nearly
+// all of them, compare without conversions.
+bool SameName(std::string_view utf8, const AnsiString& folded) {
+  if (utf8.size() == folded.size() && std::all_of(utf8.begin(), utf8.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const char c = utf8[i];
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != folded[i]) return false;
+    }
+    return true;
+  }
+  return Folded(utf8) == folded;
+}
 
 const reg::Value* FindValue(const reg::Key* key, const AnsiString& name) {
   if (!key) return nullptr;
   const AnsiString folded = UpperCase1250(name);
   for (const reg::Value& v : key->values)
-    if (Folded(v.name) == folded) return &v;
+    if (SameName(v.name, folded)) return &v;
   return nullptr;
 }
+
+// The start-up value that the desktop's autostart entry mirrors.
+bool IsAutostartValue(const AnsiString& foldedKey, const AnsiString& name) {
+  static const AnsiString runKey =
+      FoldedPath(SplitPath("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
+  return foldedKey == runKey && SameText1250(name, "ClientKvR");
+}
+
+// An open key of a registry object, shared by the changes made in it.
+struct KeyRef {
+  Path path;
+  AnsiString folded;
+};
+
+// One change of the per-user store, kept so that it can be made again on the file as it
+// is when the batch is stored. A value set is made again with the value the batch holds
+// for it at that time: its last one, which is what the file is to get.
+struct Change {
+  enum class Kind { Key, Set, Delete } kind;
+  std::shared_ptr<const KeyRef> key;
+  AnsiString name;  // Set and Delete
+
+  bool Autostart() const { return kind != Kind::Key && IsAutostartValue(key->folded, name); }
+
+  // True when the content changed. `value` is the one to set (Set); none when the batch
+  // no longer holds one (deleted later), so that only the key is made.
+  bool Apply(Snapshot& s, long long now, const reg::Value* value) const {
+    if (kind == Kind::Delete) {
+      reg::Key* k = s.Find(key->folded);
+      if (!k) return false;
+      const AnsiString foldedName = UpperCase1250(name);
+      for (auto it = k->values.begin(); it != k->values.end(); ++it) {
+        if (!SameName(it->name, foldedName)) continue;
+        k->values.erase(it);
+        k->Touch(now);
+        return true;
+      }
+      return false;
+    }
+    bool created;
+    reg::Key& k = s.Ensure(key->path, key->folded, now, created);
+    if (kind == Kind::Key || !value) return created;
+    const AnsiString foldedName = UpperCase1250(name);
+    for (reg::Value& old : k.values) {
+      if (!SameName(old.name, foldedName)) continue;
+      if (old.type == value->type && old.form == value->form && old.text == value->text &&
+          old.dword == value->dword && old.bytes == value->bytes)
+        return created;
+      std::string keptName = std::move(old.name);  // the case it was created with
+      old = *value;
+      old.name = std::move(keptName);
+      k.Touch(now);
+      return true;
+    }
+    k.values.push_back(*value);
+    k.Touch(now);
+    return true;
+  }
+  // Made again on `s`, the value taken from `made`, the batch's own content.
+  bool Replay(Snapshot& s, long long now, const Snapshot* made) const {
+    const bool set = kind == Kind::Set && made;
+    return Apply(s, now, set ? FindValue(made->Find(key->folded), name) : nullptr);
+  }
+};
 
 // What tells a changed file from the one read before.
 struct Signature {
@@ -145,52 +231,132 @@ struct Signature {
   ino_t ino;
   off_t size;
   long mtimeSec, mtimeNsec, ctimeSec, ctimeNsec;
-  bool operator==(const Signature&) const = default;
+  auto operator<=>(const Signature&) const = default;
   static Signature Of(const struct stat& st) {
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
             st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
   }
 };
 
+std::mutex& NoticeMutex() {
+  static std::mutex m;
+  return m;
+}
+AnsiString& PendingNotice() {
+  static AnsiString notice;
+  return notice;
+}
+void Notify(const AnsiString& text) {
+  std::lock_guard<std::mutex> lock(NoticeMutex());
+  PendingNotice() = text;
+}
+
+// The store's lock, held while the object lives.
+class StoreLock {
+ public:
+  explicit StoreLock(const std::string& path)
+      : fd_(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_.get() < 0)
+      throw WriteFailed("cannot open the lock of " + path + ": " + std::strerror(errno));
+    while (flock(fd_.get(), LOCK_EX) != 0)
+      if (errno != EINTR) throw WriteFailed("cannot lock " + path + ": " + std::strerror(errno));
+  }
+
+ private:
+  UniqueFd fd_;  // closing it releases the lock
+};
+
+// "20261216-015619" in local time.
+std::string Stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
 // One registry file: read with a cache, changed under a lock.
 class Store {
  public:
-  explicit Store(std::string path) : path_(std::move(path)) {}
+  // `own`: the launcher's own file, which it sets aside when damaged; other files (Wine's)
+  // are only reported.
+  Store(std::string path, bool own) : path_(std::move(path)), own_(own) {}
 
   // The current content; a missing file is an empty registry.
-  std::shared_ptr<const Snapshot> Read() const { return Load(/*useCache=*/true); }
+  std::shared_ptr<const Snapshot> Read() const { return Load(/*useCache=*/true, /*locked=*/false); }
 
-  // Runs `change` on the current content under the store's lock and writes the result
-  // when it says the content changed. Damage raises RegistryError, and the file is kept.
-  void Change(const std::function<bool(Snapshot&)>& change) const {
+  // The current content as a copy of one's own to change, with the bytes it was read from
+  // when known. The parsed copy that nobody else uses is handed over rather than copied.
+  std::pair<std::shared_ptr<Snapshot>, std::optional<std::string>> Take() const {
+    std::shared_ptr<const Snapshot> current = Read();
+    std::optional<std::string> text;
+    {
+      std::lock_guard<std::mutex> lock(CacheMutex());
+      const auto it = Cache().find(path_);
+      if (it != Cache().end() && own_ && it->second.strong == current) {
+        if (current.use_count() == 2) {  // the cache's and ours
+          text = std::move(it->second.text);
+          Cache().erase(it);
+          return {std::const_pointer_cast<Snapshot>(std::move(current)), std::move(text)};
+        }
+        text = it->second.text;
+      }
+    }
+    return {std::make_shared<Snapshot>(*current), std::move(text)};
+  }
+
+  // Makes `changes` on the file as it is now, under the lock, and replaces it when its
+  // content changed; `autostart` is the last change of the start-up value, done under the
+  // same lock. WriteFailed leaves the file (and the entry) as they were.
+  // `made` is the batch's own copy: the content read from `baseText` with the changes
+  // made on it (`changedBase` says whether they changed it); when the file still holds
+  // those bytes, it is stored as it is.
+  void Commit(const std::vector<Change>& changes, const Change* autostart,
+              const std::optional<std::string>& baseText, std::shared_ptr<Snapshot> made,
+              bool changedBase) const {
     const std::string folder = path_.substr(0, path_.rfind('/'));
     try {
       CreateFolders(folder);
     } catch (const std::system_error& e) {
       throw WriteFailed(e.what());
     }
-    UniqueFd lock(open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.get() < 0) throw WriteFailed("cannot open the lock of " + path_);
-    while (flock(lock.get(), LOCK_EX) != 0)
-      if (errno != EINTR) throw WriteFailed("cannot lock " + path_);
+    StoreLock lock(path_);
 
     // Another launcher may have written since our last look: start from the file itself.
-    Snapshot snapshot = *Load(/*useCache=*/false);
-    if (!change(snapshot)) return;
-    RemoveLeftovers(folder);
+    std::optional<Raw> raw = ReadRaw(/*locked=*/true);
+    std::shared_ptr<Snapshot> snapshot = std::move(made);
+    bool changed = changedBase;
+    if (!snapshot || !raw || !baseText || raw->text != *baseText) {
+      const std::shared_ptr<Snapshot> made = std::move(snapshot);
+      snapshot = std::make_shared<Snapshot>(raw ? *Interpret(std::move(*raw), true) : *Empty());
+      const long long now = std::time(nullptr);
+      changed = false;
+      for (const Change& change : changes) changed |= change.Replay(*snapshot, now, made.get());
+    }
+
+    std::optional<std::optional<std::string>> formerEntry;  // set when the entry was changed
+    if (autostart) formerEntry = SetAutostart(*autostart, *snapshot);
+    if (!changed) return;
+    std::string text = reg::Write(snapshot->file);
     try {
-      ReplaceFileAtomically(path_, reg::Write(snapshot.file));
+      RemoveLeftovers(folder);
+      ReplaceFileAtomically(path_, text);
     } catch (const std::system_error& e) {
+      if (formerEntry) RestoreAutostart(*formerEntry);
       throw WriteFailed(e.what());
     }
+    struct stat st;
+    if (stat(path_.c_str(), &st) == 0)
+      Remember(Signature::Of(st), std::move(snapshot), std::move(text));
   }
 
  private:
-  // Held only while some registry object uses it: a machine file can be large, and the
-  // launcher reads it only now and then.
   struct Cached {
     Signature sig;
-    std::weak_ptr<const Snapshot> snapshot;
+    std::shared_ptr<const Snapshot> strong;  // the launcher's own file stays parsed
+    std::weak_ptr<const Snapshot> weak;      // a machine file only while someone uses it
+    std::string text;                        // the own file's bytes, to know them again
   };
   static std::mutex& CacheMutex() {
     static std::mutex m;
@@ -200,55 +366,182 @@ class Store {
     static std::map<std::string, Cached> c;
     return c;
   }
-  void Remember(const Signature& sig, std::shared_ptr<const Snapshot> snapshot) const {
+  void Remember(const Signature& sig, std::shared_ptr<const Snapshot> snapshot,
+                std::string text) const {
     std::lock_guard<std::mutex> lock(CacheMutex());
-    Cache()[path_] = {sig, std::move(snapshot)};
+    Cached& c = Cache()[path_];
+    c.sig = sig;
+    c.weak = snapshot;
+    c.strong = own_ ? std::move(snapshot) : nullptr;
+    c.text = own_ ? std::move(text) : std::string();
+  }
+  // The parsed copy of the same bytes, even when the file is not the one read before (a
+  // writer under the lock must not trust identity and times alone).
+  std::shared_ptr<const Snapshot> FromCache(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const auto it = Cache().find(path_);
+    if (it == Cache().end() || !own_ || it->second.text != text) return nullptr;
+    return it->second.weak.lock();
+  }
+  std::shared_ptr<const Snapshot> FromCache(const Signature& sig) const {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const auto it = Cache().find(path_);
+    if (it == Cache().end() || !(it->second.sig == sig)) return nullptr;
+    return it->second.weak.lock();
+  }
+  // Files known to be damaged and left where they are: read as empty, reported once.
+  static std::set<std::pair<std::string, Signature>>& KnownDamaged() {
+    static std::set<std::pair<std::string, Signature>> known;
+    return known;
   }
 
-  [[noreturn]] void Unreadable() const {
+  static std::shared_ptr<const Snapshot> Empty() {
+    // What a new per-user file starts with, as Wine's own user.reg does.
+    auto empty = std::make_shared<Snapshot>();
+    empty->file = reg::NewFile(";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000", "win32");
+    return empty;
+  }
+
+  [[noreturn]] void Unreadable(bool locked) const {
     const std::string reason = std::strerror(errno);
+    if (locked) throw WriteFailed("cannot read " + path_ + ": " + reason);
     throw RegistryError(FromUtf8("Cannot read the registry file '" + path_ + "': " + reason));
   }
 
-  std::shared_ptr<const Snapshot> Load(bool useCache) const {
+  // The file's bytes with its signature; none when it is missing.
+  struct Raw {
+    Signature sig;
+    std::string text;
+  };
+  std::optional<Raw> ReadRaw(bool locked) const {
     UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-      if (errno != ENOENT) Unreadable();
-      // What a new per-user file starts with, as Wine's own user.reg does.
-      auto empty = std::make_shared<Snapshot>();
-      empty->file = reg::NewFile(";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000", "win32");
-      return empty;
+      if (errno != ENOENT) Unreadable(locked);
+      return std::nullopt;
     }
     struct stat st;
-    if (fstat(fd.get(), &st) != 0) Unreadable();
-    const Signature sig = Signature::Of(st);
-    if (useCache) {
-      std::lock_guard<std::mutex> lock(CacheMutex());
-      const auto it = Cache().find(path_);
-      if (it != Cache().end() && it->second.sig == sig)
-        if (auto snapshot = it->second.snapshot.lock()) return snapshot;
-    }
-    std::string text;
-    text.reserve(static_cast<std::size_t>(st.st_size));
+    if (fstat(fd.get(), &st) != 0) Unreadable(locked);
+    Raw raw{Signature::Of(st), {}};
+    raw.text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     while (true) {
       const ssize_t n = read(fd.get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Unreadable();
+      if (n < 0) Unreadable(locked);
       if (n == 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
+      raw.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return raw;
+  }
+
+  std::shared_ptr<const Snapshot> Load(bool useCache, bool locked) const {
+    struct stat st;
+    if (useCache && stat(path_.c_str(), &st) == 0)
+      if (auto cached = FromCache(Signature::Of(st))) return cached;
+    std::optional<Raw> raw = ReadRaw(locked);
+    if (!raw) return Empty();
+    if (useCache)
+      if (auto cached = FromCache(raw->sig)) return cached;
+    return Interpret(std::move(*raw), locked);
+  }
+
+  // The content of bytes read from the file: parsed, or known from before.
+  std::shared_ptr<const Snapshot> Interpret(Raw raw, bool locked) const {
+    if (own_ && IsKnownDamaged(raw.sig)) {
+      if (locked)
+        throw WriteFailed("the damaged registry file " + path_ + " could not be set aside");
+      return Empty();
+    }
+    if (auto same = FromCache(raw.text)) {
+      Remember(raw.sig, same, std::move(raw.text));
+      return same;
     }
     auto snapshot = std::make_shared<Snapshot>();
     try {
-      snapshot->file = reg::Parse(text);
+      snapshot->file = reg::Parse(raw.text);
     } catch (const reg::ParseError& e) {
-      throw RegistryError(FromUtf8("The registry file '" + path_ + "' is damaged at line " +
-                                   std::to_string(e.line()) + " (" + e.what() +
-                                   "); it is left as it is."));
+      const std::string what = "the registry file " + path_ + " is damaged at line " +
+                               std::to_string(e.line()) + " (" + e.what() + ")";
+      if (!own_) throw RegistryError(FromUtf8(what + "; it is left as it is."));
+      return SetAside(raw.sig, what, locked);
     }
     snapshot->Index();
-    Remember(sig, snapshot);
+    Remember(raw.sig, snapshot, std::move(raw.text));
     return snapshot;
+  }
+
+  bool IsKnownDamaged(const Signature& sig) const {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    return KnownDamaged().count({path_, sig}) != 0;
+  }
+
+  // Moves the damaged file, byte for byte, to a new name beside it; the store then starts
+  // empty. Under the lock, so that no writer replaces it meanwhile.
+  std::shared_ptr<const Snapshot> SetAside(const Signature& sig, const std::string& what,
+                                           bool locked) const {
+    std::optional<StoreLock> lock;
+    std::string failure;
+    std::string aside;
+    try {
+      if (!locked) lock.emplace(path_);
+      struct stat st;
+      if (stat(path_.c_str(), &st) != 0 || !(Signature::Of(st) == sig))
+        return Load(/*useCache=*/false, /*locked=*/true);  // replaced meanwhile: read that
+      for (int n = 0; aside.empty(); ++n) {
+        std::string name = path_ + ".damaged-" + Stamp() + (n ? "-" + std::to_string(n) : "");
+        if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+          aside = name;
+        else if (errno != EEXIST || n > 100)
+          throw WriteFailed("cannot rename it: " + std::string(std::strerror(errno)));
+      }
+    } catch (const WriteFailed& e) {
+      failure = e.what();
+    }
+    if (!aside.empty()) {
+      log::Error("store", what + "; kept as " + aside + ", the settings start empty");
+      Notify(A("Soubor s nastavením byl poškozený. Klient ho beze změny uschoval jako\n") +
+             FromUtf8(aside) + A("\na pokračuje s výchozím nastavením jako při prvním spuštění."));
+      return Empty();
+    }
+    log::Error("store", what + "; " + failure + "; the settings start empty");
+    {
+      std::lock_guard<std::mutex> guard(CacheMutex());
+      KnownDamaged().insert({path_, sig});
+    }
+    Notify(A("Soubor s nastavením je poškozený a nepodařilo se ho uschovat:\n") + FromUtf8(path_) +
+           A("\nKlient pokračuje s výchozím nastavením, ale změny nastavení neuloží, dokud "
+             "soubor neopravíte nebo nepřesunete."));
+    if (locked) throw WriteFailed(what + "; " + failure);
+    return Empty();
+  }
+
+  // Writes or removes the autostart entry as `change` says; returns its former content.
+  static std::optional<std::string> SetAutostart(const Change& change, const Snapshot& s) {
+    std::optional<std::string> former;
+    {
+      std::ifstream in(AutostartFile(), std::ios::binary);
+      if (in) former.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    try {
+      const reg::Value* value = FindValue(s.Find(change.key->folded), change.name);
+      if (change.kind == Change::Kind::Set && value)
+        WriteAutostart(FromUtf8(value->text));
+      else
+        RemoveAutostart();
+    } catch (const std::exception& e) {
+      throw AutostartFailed(e.what());
+    }
+    return former;
+  }
+  static void RestoreAutostart(const std::optional<std::string>& former) {
+    try {
+      if (former)
+        ReplaceFileAtomically(AutostartFile(), *former);
+      else
+        RemoveAutostart();
+    } catch (const std::exception& e) {
+      log::Error("store", std::string("cannot restore the autostart entry: ") + e.what());
+    }
   }
 
   // Temporary files of writers killed mid-write; under the lock no writer is at work.
@@ -263,61 +556,140 @@ class Store {
   }
 
   std::string path_;
+  bool own_;
 };
 
-Store UserStore() { return Store(XdgConfigHome() + "/kelvarra-client/user.reg"); }
-Store MachineStore() { return Store(WinePrefix() + "/system.reg"); }
-
-// The start-up value that the desktop's autostart entry mirrors.
-bool IsAutostartValue(const AnsiString& foldedKey, const AnsiString& name) {
-  static const AnsiString runKey =
-      FoldedPath(SplitPath("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
-  return foldedKey == runKey && SameText1250(name, "ClientKvR");
-}
+Store UserStore() { return Store(XdgConfigHome() + "/kelvarra-client/user.reg", true); }
+Store MachineStore() { return Store(WinePrefix() + "/system.reg", false); }
 
 }  // namespace
+
+// ---- batches -------------------------------------------------------------------------------
+
+struct RegistryBatch::State {
+  std::vector<Change> changes;
+  std::optional<std::string> baseText;  // the bytes the first change was made on, when known
+  std::shared_ptr<Snapshot> working;    // their content with the changes; null before
+  bool changed = false;                 // the changes changed it
+
+  void Add(Change change, const reg::Value* value) {
+    if (!working) {
+      std::tie(working, baseText) = UserStore().Take();
+      changed = false;
+    }
+    changed |= change.Apply(*working, std::time(nullptr), value);
+    changes.push_back(std::move(change));
+  }
+  // The name a failed store reports: the first value of the batch, else its first key.
+  AnsiString FirstName() const {
+    for (const Change& c : changes)
+      if (c.kind != Change::Kind::Key) return c.name;
+    return changes.empty() || changes[0].key->path.empty() ? AnsiString()
+                                                           : changes[0].key->path.back();
+  }
+};
+
+namespace {
+thread_local RegistryBatch::State* tBatch = nullptr;  // the thread's outermost open batch
+}  // namespace
+
+RegistryBatch::RegistryBatch() {
+  if (tBatch) {
+    // What the outer batch holds now, for dropping this one's changes.
+    mark_ = tBatch->changes.size();
+    if (tBatch->working) saved_ = std::make_shared<Snapshot>(*tBatch->working);
+    savedChanged_ = tBatch->changed;
+    return;
+  }
+  own_ = std::make_unique<State>();
+  tBatch = own_.get();
+}
+
+RegistryBatch::~RegistryBatch() {
+  if (own_) {
+    if (tBatch == own_.get()) tBatch = nullptr;  // uncommitted changes go with it
+    return;
+  }
+  if (committed_ || !tBatch) return;
+  tBatch->changes.resize(mark_);
+  tBatch->working = std::static_pointer_cast<Snapshot>(saved_);
+  tBatch->changed = savedChanged_;
+}
+
+void RegistryBatch::Commit() {
+  if (committed_) return;
+  committed_ = true;
+  if (!own_) return;  // the outer batch stores it
+  // Whatever happens, the batch is over: later changes are stored on their own.
+  if (tBatch == own_.get()) tBatch = nullptr;
+  if (own_->changes.empty()) return;
+  const Change* autostart = nullptr;
+  for (const Change& c : own_->changes)
+    if (c.Autostart()) autostart = &c;
+  try {
+    UserStore().Commit(own_->changes, autostart, own_->baseText, std::move(own_->working),
+                       own_->changed);
+  } catch (const AutostartFailed& e) {
+    log::Error("store", std::string("the autostart entry could not be changed: ") + e.what());
+    SetFailed(autostart->name);
+  } catch (const WriteFailed& e) {
+    log::Error("store", std::string("the settings could not be stored: ") + e.what());
+    SetFailed(own_->FirstName());
+  }
+}
+
+AnsiString TakeStoreNotice() {
+  std::lock_guard<std::mutex> lock(NoticeMutex());
+  return std::exchange(PendingNotice(), AnsiString());
+}
+
+// ---- the registry object -------------------------------------------------------------------
 
 struct TRegistry::Impl {
   std::uint32_t access;
   RootKey root = RootKey::CurrentUser;
-  Path current;  // the root itself when no key is open
-  AnsiString folded;
-  std::shared_ptr<const Snapshot> held;  // keeps the store's cache alive for this object
+  // The current key (the root itself when none is open), shared with the changes made in it.
+  std::shared_ptr<const KeyRef> key = std::make_shared<const KeyRef>();
+  std::shared_ptr<const Snapshot> held;  // keeps what was read alive for this object
 
   Store store() const { return root == RootKey::CurrentUser ? UserStore() : MachineStore(); }
   const Snapshot& Read() {
-    held = store().Read();
+    if (root == RootKey::CurrentUser && tBatch && tBatch->working) {
+      held = tBatch->working;
+    } else {
+      held = store().Read();
+      // The per-user copy stays in the cache; holding it too would make a batch copy it.
+      if (root == RootKey::CurrentUser && held.use_count() > 1) {
+        const Snapshot* cached = held.get();
+        held.reset();
+        return *cached;
+      }
+    }
     return *held;
   }
   bool canRead() const { return access & KEY_QUERY_VALUE; }
   bool canWrite() const { return root == RootKey::CurrentUser && (access & KEY_SET_VALUE); }
 
   // A value of the current key, valid while `held` is.
-  const reg::Value* Find(const AnsiString& name) { return FindValue(Read().Find(folded), name); }
+  const reg::Value* Find(const AnsiString& name) {
+    return FindValue(Read().Find(key->folded), name);
+  }
 
-  // Sets a value of the current key, the key written into the file if need be.
+  // Makes a change in the thread's batch, or in one of its own stored at once.
+  static void Make(Change change, const reg::Value* value = nullptr) {
+    if (tBatch) {
+      tBatch->Add(std::move(change), value);
+      return;
+    }
+    RegistryBatch batch;
+    tBatch->Add(std::move(change), value);
+    batch.Commit();
+  }
+
   void Write(const AnsiString& name, reg::Value value) {
     if (!canWrite()) SetFailed(name);
     value.name = ToUtf8(name);
-    try {
-      store().Change([&](Snapshot& s) {
-        bool created;
-        reg::Key& key = s.Ensure(current, folded, created);
-        for (reg::Value& old : key.values) {
-          if (Folded(old.name) != UpperCase1250(name)) continue;
-          value.name = old.name;  // the name keeps the case it was created with
-          if (old == value) return created;
-          old = std::move(value);
-          key.Touch(std::time(nullptr));
-          return true;
-        }
-        key.values.push_back(std::move(value));
-        key.Touch(std::time(nullptr));
-        return true;
-      });
-    } catch (const WriteFailed&) {
-      SetFailed(name);
-    }
+    Make({Change::Kind::Set, key, name}, &value);
   }
 };
 
@@ -332,14 +704,11 @@ void TRegistry::SetRootKey(RootKey root) {
   impl_->root = root;
 }
 
-void TRegistry::CloseKey() {
-  impl_->current.clear();
-  impl_->folded.clear();
-}
+void TRegistry::CloseKey() { impl_->key = std::make_shared<const KeyRef>(); }
 
 bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
   Impl& d = *impl_;
-  Path wanted = path.empty() || path[0] != '\\' ? d.current : Path();
+  Path wanted = path.empty() || path[0] != '\\' ? d.key->path : Path();
   for (AnsiString& part : SplitPath(path)) wanted.push_back(std::move(part));
 
   const Snapshot& snapshot = d.Read();
@@ -349,21 +718,12 @@ bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
       (wanted.size() < 2 || !SameText1250(wanted[1], "Wow6432Node")))
     wanted.insert(wanted.begin() + 1, "Wow6432Node");
 
-  const AnsiString folded = FoldedPath(wanted);
-  if (!snapshot.Exists(folded)) {
-    if (!canCreate || d.root != RootKey::CurrentUser) return false;
-    try {
-      d.store().Change([&](Snapshot& s) {
-        bool created;
-        s.Ensure(wanted, folded, created);
-        return created;
-      });
-    } catch (const WriteFailed&) {
-      return false;
-    }
-  }
-  d.current = std::move(wanted);
-  d.folded = folded;
+  AnsiString folded = FoldedPath(wanted);
+  const bool exists = snapshot.Exists(folded);
+  if (!exists && (!canCreate || d.root != RootKey::CurrentUser)) return false;
+  auto key = std::make_shared<const KeyRef>(KeyRef{std::move(wanted), std::move(folded)});
+  if (!exists) Impl::Make({Change::Kind::Key, key, {}});
+  d.key = std::move(key);
   return true;
 }
 
@@ -411,13 +771,6 @@ bool TRegistry::ReadBool(const AnsiString& name) { return ReadInteger(name) != 0
 
 void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
   impl_->Write(name, reg::Value::String({}, ToUtf8(value)));
-  if (impl_->root == RootKey::CurrentUser && IsAutostartValue(impl_->folded, name)) {
-    try {
-      WriteAutostart(value);
-    } catch (const std::exception&) {
-      SetFailed(name);
-    }
-  }
 }
 
 void TRegistry::WriteInteger(const AnsiString& name, int value) {
@@ -429,32 +782,33 @@ void TRegistry::WriteBool(const AnsiString& name, bool value) { WriteInteger(nam
 bool TRegistry::DeleteValue(const AnsiString& name) {
   Impl& d = *impl_;
   if (!d.canWrite()) return false;
-  bool deleted = false;
-  try {
-    d.store().Change([&](Snapshot& s) {
-      reg::Key* key = s.Find(d.folded);
-      if (!key) return false;
-      const AnsiString folded = UpperCase1250(name);
-      for (auto it = key->values.begin(); it != key->values.end(); ++it) {
-        if (Folded(it->name) != folded) continue;
-        key->values.erase(it);
-        key->Touch(std::time(nullptr));
-        deleted = true;
-        return true;
-      }
-      return false;
-    });
-  } catch (const WriteFailed&) {
-    SetFailed(name);
-  }
-  if (IsAutostartValue(d.folded, name)) {
-    try {
-      RemoveAutostart();
-    } catch (const std::exception&) {
-      SetFailed(name);
+  const bool existed = FindValue(d.Read().Find(d.key->folded), name) != nullptr;
+  if (existed || IsAutostartValue(d.key->folded, name))
+    Impl::Make({Change::Kind::Delete, d.key, name});
+  return existed;
+}
+
+std::vector<AnsiString> TRegistry::GetKeyNames() {
+  Impl& d = *impl_;
+  std::vector<AnsiString> names;
+  if (!d.canRead()) return names;
+  const Snapshot& s = d.Read();
+  std::unordered_set<AnsiString> seen;
+  for (const reg::Key& key : s.file.keys) {
+    const Path parts = SplitPath(key.path);
+    const Path& current = d.key->path;
+    if (parts.size() <= current.size()) continue;
+    AnsiString folded;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+      const std::optional<AnsiString> f = Folded(parts[i]);
+      if (!f) break;
+      folded += (i ? "\\" : "") + *f;
     }
+    if (folded != d.key->folded) continue;
+    const std::optional<AnsiString> child = Folded(parts[current.size()]);
+    if (child && seen.insert(*child).second) names.push_back(FromUtf8(parts[current.size()]));
   }
-  return deleted;
+  return names;
 }
 
 }  // namespace kv

@@ -290,12 +290,24 @@ class Desktop:
             raise RuntimeError(f"Xvfb did not start (exit code {self.xvfb.wait(10)})")
         self.display = f":{number}"
         env = dict(os.environ, DISPLAY=self.display)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The window manager is up once it owns the root window's properties.
-        wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK" in subprocess.run(
-            ["xprop", "-root", "-display", self.display], capture_output=True, timeout=START_BOUND).stdout,
-            START_BOUND, "openbox", self.wm)
+        # The window manager is up once it owns the root window's properties. It has been
+        # seen to end at once on a loaded machine: what it said is kept, and it gets a
+        # second and third try.
+        for attempt in range(3):
+            with tempfile.TemporaryFile() as errors:
+                self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=errors)
+                try:
+                    wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK" in subprocess.run(
+                        ["xprop", "-root", "-display", self.display], capture_output=True,
+                        timeout=START_BOUND).stdout, START_BOUND, "openbox", self.wm)
+                    return
+                except RuntimeError as ended:
+                    errors.seek(0)
+                    said = errors.read().decode(errors="replace").strip()
+                    print(f"{ended}: {said}", file=sys.stderr)
+                    if attempt == 2:
+                        raise
 
     def start_tray(self):
         """Starts a notification area; returns once it owns the tray selection."""

@@ -17,6 +17,7 @@
 #include "platform/gui/menu_bar.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "platform/shell.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -211,6 +212,7 @@ void TMain::CheckClientUpdate() { kv::CheckClientUpdate(State, *this); }
 
 bool TMain::FormClose() {
   try {
+    RegistryBatch batch;  // the list, the path and the placement: stored together or not at all
     SaveServerList();
     WindowPlacement placement;
     // The outer placement of the normal state, also when maximised.
@@ -221,10 +223,12 @@ bool TMain::FormClose() {
     placement.Width = bounds.width();
     placement.Maximized = isMaximized();
     StoreOnClose(placement, ProgramPath());
+    batch.Commit();
     return true;
   } catch (const std::exception& error) {
+    // The user can always quit: the error is shown, then the window closes all the same.
     Application::Instance().HandleException(error);
-    return false;
+    return true;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "ui/Unit1.h"
 #include "ui/form_font.h"
 
@@ -357,8 +358,10 @@ void TForm3::Button1Click() {
   // Servers already holds the new list: the menus follow it even when a store write fails,
   // so no item ever points past its end.
   try {
+    RegistryBatch batch;  // the settings and the list: stored together or not at all
     SaveDialog(values, state.SettingsDialogShown, ProgramPath());
     Main->SaveServerList();
+    batch.Commit();
   } catch (...) {
     Main->BuildTrayMenu();
     Main->BuildServersMenu();

@@ -239,17 +239,19 @@ TEST_F(MainWindow, ShortcutKeysRunTheirCommands) {
   }
   EXPECT_EQ(answerer.calls.size(), 1u);
 
-  // Ctrl+F4 closes the window through its close handler; a store that cannot be written
-  // abandons the close with the error box, and the program goes on.
+  // A store that cannot be written (here: no lock can be taken): the close handler shows
+  // the error box, stores nothing and lets the window close all the same, so the user can
+  // always quit. (A real close would end this test program.)
   Activate(Main);
+  const fs::path lock = home->UserReg().string() + ".lock";
   const std::string good = ReadFile(home->UserReg());
-  WriteFile(home->UserReg(), "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=dword:zz\n");
-  QTest::keyClick(Main, Qt::Key_F4, Qt::ControlModifier);
-  WriteFile(home->UserReg(), good);
+  fs::remove(lock);
+  fs::create_directory(lock);
+  EXPECT_TRUE(Main->FormClose());
+  fs::remove(lock);
   ASSERT_EQ(answerer.Count("error"), 1);
-  EXPECT_TRUE(answerer.calls.back().text.contains("damaged")) << answerer.calls.back().text.toStdString();
-  EXPECT_TRUE(Main->isVisible());
-  EXPECT_FALSE(Application::Instance().Terminated());
+  EXPECT_EQ(answerer.calls.back().text, "Failed to set data for 'name'");
+  EXPECT_EQ(ReadFile(home->UserReg()), good);
 }
 
 // ---- web view ----------------------------------------------------------------------------

@@ -450,12 +450,16 @@ TEST_F(SettingsDialog, AFailingStoreWriteKeepsTheDialogOpenAndTheMenusOnTheNewLi
     settings->ListView1->setCurrentItem(settings->ListView1->topLevelItem(0));
     settings->Button6->click();
     ASSERT_EQ(settings->ListView1->topLevelItemCount(), 1);
-    const std::string damaged = "this is no registry file\n";
-    WriteFile(home.UserReg(), damaged);
+    // A store that cannot be written: no lock can be taken beside it.
+    const fs::path lock = home.UserReg().string() + ".lock";
+    const std::string before = ReadFile(home.UserReg());
+    fs::remove(lock);
+    fs::create_directory(lock);
     settings->Button1->click();
+    fs::remove(lock);
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(answerer.Count("error"), 1);
-    EXPECT_EQ(ReadFile(home.UserReg()), damaged);  // kept, not overwritten
+    EXPECT_EQ(ReadFile(home.UserReg()), before);  // nothing of the save was stored
   });
   ASSERT_EQ(Main->Servers.size(), 1u);
   EXPECT_EQ(Main->Servers[0].Name, "C");

@@ -77,6 +77,24 @@ TEST_F(Startup, CountAboveTheListviewKeysLoadsEmptyEntries) {
   EXPECT_EQ(Main->PopupMenu2->actions().size(), 4 + 7);
 }
 
+// A damaged store is set aside: one message says where, and the start goes on as a first
+// start, with no error box.
+TEST_F(Startup, DamagedStoreIsSetAsideAndTheStartGoesOn) {
+  const std::string damaged = "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=dword:zz\n";
+  WriteFile(home.UserReg(), damaged);
+  Start();
+  ASSERT_EQ(answerer.calls.size(), 1u);
+  EXPECT_EQ(answerer.calls[0].kind, "message");
+  const QString text = answerer.calls[0].text;
+  const qsizetype at = text.indexOf(QString::fromStdString(home.UserReg().string()) + ".damaged-");
+  ASSERT_GE(at, 0) << text.toStdString();
+  const std::string aside = text.mid(at).section('\n', 0, 0).toStdString();
+  EXPECT_EQ(ReadFile(aside), damaged);
+  TRegistry reg(KEY_READ);
+  ASSERT_TRUE(reg.OpenKey(A((kRoot + "umístění").c_str()), false));  // the first-start record
+  EXPECT_FALSE(Main->State.SettingsSaved);
+}
+
 // With no tray to bring it back from, a hidden start would lose the window: it is shown.
 TEST_F(Startup, HiddenStartWithoutATrayShowsTheWindow) {
   TCoolTrayIcon::SetTrayAvailableForTesting(false);

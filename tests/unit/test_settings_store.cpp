@@ -90,13 +90,39 @@ TEST_F(SettingsStore, FirstStartThenCloseStoresPathCountAndPlacement) {
             (std::vector<std::string>{"Top=10", "Left=20", "Height=300", "Width=400", "Maximized"}));
 }
 
-TEST_F(SettingsStore, CountAboveTheListviewKeysLoadsEmptyEntries) {
-  SaveServerList(Entries(2, "a"));
-  PutInt(SettingsRoot(), "počet", 4);
+TEST_F(SettingsStore, CountAboveTheListviewKeysLoadsEmptyEntriesUpToTheLastKey) {
+  SaveServerList(Entries(3, "a"));
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(SettingsKey("Listview1"), false));
+    reg.DeleteValue("name");
+  }
+  PutString(SettingsKey("Listview4"), "name", "x");  // a gap below a stored key
+  PutInt(SettingsRoot(), "počet", 5);
   Load();
-  TServerList expected = Entries(2, "a");
-  expected.resize(4);
+  TServerList expected = Entries(3, "a");
+  expected[1].Name = "";
+  expected.push_back({});
+  expected.push_back({"x", "", ""});
   EXPECT_EQ(servers, expected);
+  EXPECT_TRUE(window.messages.empty());
+
+  // Entries past the last key that exists load empty too; a count far above any real list
+  // is cut to the stored entries, and the message says so.
+  PutInt(SettingsRoot(), "počet", 8);
+  FakeWindow next;
+  LoadSettings(state, servers, next, kProgram);
+  TServerList padded = expected;
+  padded.resize(8);
+  EXPECT_EQ(servers, padded);
+  EXPECT_TRUE(next.messages.empty());
+  PutInt(SettingsRoot(), "počet", 50000);
+  FakeWindow cut;
+  LoadSettings(state, servers, cut, kProgram);
+  EXPECT_EQ(servers, expected);
+  ASSERT_EQ(cut.messages.size(), 1u);
+  EXPECT_EQ(cut.messages[0], A("Počet serverů v nastavení (50000) je větší než počet uložených "
+                               "serverů (5); seznam serverů byl zkrácen."));
 }
 
 TEST_F(SettingsStore, FiveEntriesSavedThenTwoLeavesTheOldKeys) {
@@ -312,33 +338,76 @@ class FileSizeLimit {
   void (*oldHandler_)(int);
 };
 
-TEST_F(SettingsStore, FailingWriteMidSaveStopsTheRest) {
+TEST_F(SettingsStore, FailingSaveStoresNothingAndNamesItsFirstValue) {
   SettingsDialogValues first = Stored();
   first.Edit5 = "a.skn";
   SaveDialog(first, true, kProgram);
-  const auto size = fs::file_size(home.UserReg());
+  const std::string before = test::ReadFile(home.UserReg());
 
   SettingsDialogValues second = Stored();
-  second.Edit1 = "C:\\b\\";                 // shorter: fits
+  second.Edit1 = "C:\\b\\";                // shorter: would fit
   second.Edit5 = std::string(400, 's');    // does not fit
   second.RadioButton1 = true;
   second.CheckBox1 = false;
   try {
-    FileSizeLimit limit(size + 100);
+    FileSizeLimit limit(before.size() + 100);
     SaveDialog(second, true, kProgram);
     FAIL() << "no error";
   } catch (const RegistryError& e) {
-    EXPECT_STREQ(e.what(), "Failed to set data for 'skiny'");
+    EXPECT_EQ(e.what(), A("Failed to set data for 'umístění'"));
   }
-  EXPECT_EQ(GetString(SettingsKey("wow"), "umístění"), "C:\\b\\");
-  EXPECT_EQ(GetString(SettingsKey("skiny"), "skiny"), "a.skn");
-  EXPECT_EQ(GetString(SettingsKey("skiny"), "Edit5"), "a.skn");
-  EXPECT_EQ(GetInt(SettingsKey("RadioButton1"), "Boolean"), 0);
+  // All or nothing: the folder, the skin, the options and the start-up value as before.
+  EXPECT_EQ(test::ReadFile(home.UserReg()), before);
   EXPECT_EQ(GetString(RunKey, "ClientKvR"), '"' + kProgram + '"');
   EXPECT_TRUE(fs::exists(home.ConfigHome() / "autostart" / "ClientKvR.desktop"));
   for (const auto& e : fs::directory_iterator(home.UserReg().parent_path()))
     EXPECT_TRUE(e.path().filename() == "user.reg" || e.path().filename() == "user.reg.lock")
         << e.path();
+}
+
+// One action of the user, one store: the Settings save with its list; a batch that ends
+// without Commit (an error on the way) leaves the store as it was.
+TEST_F(SettingsStore, BatchStoresAtCommitOrNotAtAll) {
+  const auto content = [&] { return test::ReadFile(home.UserReg()); };
+  SaveServerList(Entries(3, "a"));
+  const std::string start = content();
+  {
+    RegistryBatch batch;
+    SaveDialog(Stored(), true, kProgram);
+    SaveServerList(Entries(2, "b"));
+    EXPECT_EQ(content(), start);  // nothing stored yet
+    // Reads inside the batch see its changes.
+    EXPECT_EQ(GetInt(SettingsRoot(), "počet"), 2);
+    batch.Commit();
+  }
+  EXPECT_EQ(GetInt(SettingsRoot(), "počet"), 2);
+  EXPECT_EQ(GetString(SettingsKey("wow"), "umístění"), Stored().Edit1);
+  {
+    RegistryBatch batch;
+    SaveServerList(Entries(4, "c"));
+    StoreOnClose({1, 2, 3, 4, false}, kProgram);
+  }  // not committed: dropped
+  EXPECT_EQ(GetInt(SettingsRoot(), "počet"), 2);
+  EXPECT_EQ(GetInt(SettingsKey("Form"), "Top"), std::nullopt);
+
+  // An inner batch that ends without Commit takes back only its own changes.
+  {
+    RegistryBatch outer;
+    PutInt(SettingsKey("Form"), "Top", 1);
+    try {
+      RegistryBatch inner;
+      PutInt(SettingsKey("Form"), "Top", 2);
+      PutInt(SettingsKey("Form"), "Left", 3);
+      throw std::runtime_error("a step failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(GetInt(SettingsKey("Form"), "Top"), 1);
+    PutInt(SettingsKey("Form"), "Width", 4);
+    outer.Commit();
+  }
+  EXPECT_EQ(GetInt(SettingsKey("Form"), "Top"), 1);
+  EXPECT_EQ(GetInt(SettingsKey("Form"), "Left"), std::nullopt);
+  EXPECT_EQ(GetInt(SettingsKey("Form"), "Width"), 4);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/settings_store.h"
+#include "platform/autostart.h"
 #include "platform/reg_file.h"
 #include "platform/registry.h"
 #include "tests/support/fake_window.h"
@@ -160,38 +161,200 @@ TEST(StoreRobustness, TwoWritersAtOnceLoseNoValue) {
   EXPECT_EQ(present, 2 * kWrites);
 }
 
-TEST(StoreRobustness, DamagedFileIsReportedAndKept) {
-  test::TempHome home;
-  const std::string damaged =
-      "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=dword:zz\n\"w\"=\"ok\"\n";
-  test::WriteFile(home.UserReg(), damaged);
+// The damaged files seen in the wild: each is set aside byte for byte, the user is told once
+// where it is, and the launcher starts as on a first start.
+TEST(StoreRobustness, DamagedFileIsSetAsideOnceAndTheStoreStartsEmpty) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } damages[] = {
+      {"garbage line",
+       "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=dword:zz\n\"w\"=\"ok\"\n"},
+      {"empty file", ""},
+      {"raw cp1250", "WINE REGISTRY Version 2\n\n[Software\\\\Kv]\n\"v\"=\"\xe8\xed\"\n"},
+      {"cut last line", "WINE REGISTRY Version 2\n\n[Software\\\\Kv] 1700000000\n\"w\"=\"o"},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    test::TempHome home;
+    test::WriteFile(home.UserReg(), damage.bytes);
 
+    LauncherState state;
+    TServerList servers{{"kept", "", ""}};
+    test::FakeWindow window;
+    LoadSettings(state, servers, window, "C:\\kv");
+    ASSERT_EQ(window.messages.size(), 1u);
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(home.UserReg().parent_path()))
+      if (e.path().filename().string().rfind("user.reg.damaged-", 0) == 0)
+        aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::ReadFile(aside[0]), damage.bytes);
+    EXPECT_NE(window.messages[0].find(FromUtf8(aside[0].string())), std::string::npos)
+        << window.messages[0];
+    EXPECT_NE(window.messages[0].find(A("poškozený")), std::string::npos);
+    // A first start: the program path is stored, nothing else was there to load.
+    EXPECT_EQ(servers, (TServerList{{"kept", "", ""}}));
+    TRegistry reg(KEY_READ);
+    ASSERT_TRUE(reg.OpenKey(A("\\Software\\quillbyte\\Kelvarra client pack\\umístění"), false));
+    EXPECT_EQ(reg.ReadString(A("umístění")), "C:\\kv");
+
+    // Told once: the next routines find a sound store.
+    SaveServerList({{"a", "b", "c"}});
+    StoreOnClose({}, "C:\\kv");
+    test::FakeWindow next;
+    LoadSettings(state, servers, next, "C:\\kv");
+    EXPECT_TRUE(next.messages.empty());
+    EXPECT_EQ(servers, (TServerList{{"a", "b", "c"}}));
+    EXPECT_EQ(TakeStoreNotice(), "");
+  }
+}
+
+// A damaged file that cannot be moved aside is never written over: the launcher goes on
+// with an empty store, and saves fail with the write error.
+TEST(StoreRobustness, DamagedFileThatCannotBeSetAsideIsNeverReplaced) {
+  test::TempHome home;
+  const std::string damaged = "WINE REGISTRY Version 2\n\"v\"=\"before any key\"\n";
+  test::WriteFile(home.UserReg(), damaged);
+  fs::create_directories(home.UserReg().string() + ".lock");  // no lock, so no move
+
+  TRegistry reg(KEY_READ);
+  EXPECT_FALSE(reg.OpenKey("\\Software", false));
+  const AnsiString notice = TakeStoreNotice();
+  EXPECT_NE(notice.find(FromUtf8(home.UserReg().string())), std::string::npos) << notice;
+  EXPECT_FALSE(reg.OpenKey("\\Software", false));
+  EXPECT_EQ(TakeStoreNotice(), "");  // once
+  try {
+    SaveServerList({{"a", "b", "c"}});
+    ADD_FAILURE() << "no error";
+  } catch (const RegistryError& e) {
+    EXPECT_STREQ(e.what(), "Failed to set data for 'name'");
+  }
+  EXPECT_EQ(test::ReadFile(home.UserReg()), damaged);
+}
+
+// A store that cannot be written: a key that has to be created is a failed write, never a
+// key silently skipped, and nothing of the routine is stored.
+TEST(StoreRobustness, KeyThatCannotBeCreatedIsAWriteError) {
+  test::TempHome home;
+  SaveServerList({{"a", "b", "c"}});
+  const std::string before = test::ReadFile(home.UserReg());
+  // The folder keeps its file but takes no new one (a file where the lock must go).
+  fs::remove(home.UserReg().string() + ".lock");
+  fs::create_directories(home.UserReg().string() + ".lock");
+
+  const struct {
+    std::function<void()> attempt;
+    AnsiString message;
+  } cases[] = {
+      {[] { TRegistry().OpenKey("\\Software\\New", true); }, "Failed to set data for 'New'"},
+      {[] {
+         SaveServerList({{"a", "b", "c"}, {"d", "e", "f"}});
+       },
+       "Failed to set data for 'name'"},
+      {[] {
+         StoreOnClose({1, 2, 3, 4, false}, "C:\\kv");
+       },
+       A("Failed to set data for 'umístění'")},
+      {[] { SaveDialog({}, true, "C:\\kv"); }, A("Failed to set data for 'umístění'")},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.attempt();
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const RegistryError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_EQ(test::ReadFile(home.UserReg()), before);
+  }
+  EXPECT_FALSE(fs::exists(AutostartFile()));
+}
+
+// A read-only user.reg is refused like a read-only key and never replaced; one that is a
+// symbolic link is written through the link, which stays.
+TEST(StoreRobustness, ReadOnlyStoreIsRefusedAndALinkedOneWrittenThroughTheLink) {
+  test::TempHome home;
+  SaveServerList({{"a", "b", "c"}});
+  StoreOnClose({0, 0, 9, 9, false}, "C:\\kv");
+  const std::string before = test::ReadFile(home.UserReg());
+  fs::permissions(home.UserReg(),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const struct {
+    std::function<void()> save;
+    AnsiString message;
+  } saves[] = {
+      {[] {
+         SaveServerList({{"d", "e", "f"}});
+       },
+       "Failed to set data for 'name'"},
+      {[] {
+         StoreOnClose({1, 2, 3, 4, true}, "C:\\kv");
+       },
+       A("Failed to set data for 'umístění'")},
+  };
+  for (const auto& save : saves) {
+    try {
+      save.save();
+      ADD_FAILURE() << "no error for " << save.message;
+    } catch (const RegistryError& e) {
+      EXPECT_EQ(e.what(), save.message);
+    }
+    EXPECT_EQ(test::ReadFile(home.UserReg()), before);
+    EXPECT_EQ(fs::status(home.UserReg()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  // Reading and a start that changes nothing still work.
   LauncherState state;
   TServerList servers;
   test::FakeWindow window;
-  const std::function<void()> attempts[] = {
-      [] { TRegistry(KEY_READ).OpenKey("\\Software\\Kv", false); },
-      [] { TRegistry().OpenKey("\\Software\\New", true); },
-      [] { TRegistry().WriteString("w", "x"); },
-      [] { TRegistry().DeleteValue("w"); },
-      [&] { LoadSettings(state, servers, window, "C:\\kv"); },
-      [] { SaveServerList({{"a", "b", "c"}}); },
-      [] { StoreOnClose({}, "C:\\kv"); },
-  };
-  for (const auto& attempt : attempts) {
-    try {
-      attempt();
-      ADD_FAILURE() << "no error";
-    } catch (const RegistryError& e) {
-      const std::string message = e.what();
-      EXPECT_NE(message.find("'" + home.UserReg().string() + "'"), std::string::npos) << message;
-      EXPECT_NE(message.find("damaged at line 4"), std::string::npos) << message;
+  LoadSettings(state, servers, window, "C:\\kv");  // the same program path: nothing to write
+  EXPECT_EQ(servers, (TServerList{{"a", "b", "c"}}));
+  EXPECT_TRUE(window.messages.empty());
+
+  // Linked: the store lives elsewhere, as dotfile managers keep it.
+  fs::permissions(home.UserReg(), fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path real = home.Root() / "dotfiles" / "user.reg";
+  fs::create_directories(real.parent_path());
+  fs::rename(home.UserReg(), real);
+  fs::create_symlink(real, home.UserReg());
+  SaveServerList({{"g", "h", "i"}});
+  StoreOnClose({1, 2, 3, 4, true}, "C:\\kv");
+  EXPECT_TRUE(fs::is_symlink(home.UserReg()));
+  EXPECT_NE(test::ReadFile(real).find("\"name\"=\"g\""), std::string::npos);
+  LoadSettings(state, servers, window, "C:\\kv");
+  EXPECT_EQ(servers, (TServerList{{"g", "h", "i"}}));
+}
+
+// "počet" far above any real list is cut to the keys the store holds, with a message; a
+// count a list can have loads its missing entries empty, as always.
+TEST(StoreRobustness, HugeOrDamagedCountIsCutToTheStoredEntries) {
+  const struct {
+    int count;
+    std::size_t loaded;
+  } cases[] = {{1000, 1000}, {10001, 1}, {2147483647, 1}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    test::TempHome home;
+    SaveServerList({{"a", "b", "c"}});
+    {
+      TRegistry reg;
+      ASSERT_TRUE(reg.OpenKey("\\Software\\quillbyte\\Kelvarra client pack", false));
+      reg.WriteInteger(A("počet"), c.count);
     }
-    EXPECT_EQ(test::ReadFile(home.UserReg()), damaged);
+    LauncherState state;
+    TServerList servers;
+    test::FakeWindow window;
+    LoadSettings(state, servers, window, "C:\\kv");
+    ASSERT_EQ(servers.size(), c.loaded);
+    EXPECT_EQ(servers[0], (TServerEntry{"a", "b", "c"}));
+    if (c.loaded > 1) EXPECT_EQ(servers.back(), TServerEntry{});
+    EXPECT_EQ(window.messages.size(), c.count == static_cast<int>(c.loaded) ? 0u : 1u);
+    if (!window.messages.empty()) {
+      EXPECT_NE(window.messages[0].find(std::to_string(c.count)), std::string::npos);
+    }
+    SaveServerList(servers);  // the close stores what was loaded
+    StoreOnClose({}, "C:\\kv");
   }
-  for (const auto& e : fs::directory_iterator(home.UserReg().parent_path()))
-    EXPECT_TRUE(e.path().filename() == "user.reg" || e.path().filename() == "user.reg.lock")
-        << e.path();
 }
 
 }  // namespace
