@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_translations.h"
+#include "platform/gui/single_instance.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -27,6 +28,13 @@ int main(int argc, char** argv) {
   kv::InstallQtCzechTexts();
   // The web view goes through http_proxy / no_proxy like the downloads.
   QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+  // A second start shows the running launcher's window, as the tray's "Zobrazit" does.
+  kv::SingleInstance instance;
+  if (!instance.Claim()) return 0;
+  instance.OnShowRequest([] {
+    if (kv::Main) kv::Application::Instance().Guard([] { kv::Main->Obnovit1Click(); });
+  });
 
   kv::Application& app = kv::Application::Instance();
   app.SetTitle("Client- Kelvarra");

@@ -12,6 +12,9 @@ and the peak memory until "loaded": VmHWM of the launcher process and the sum of
 VmHWM of its QtWebEngineProcess descendants (shared pages count once per process, so the
 sum is an upper bound), and the proportional set size (PSS) of all of them at "loaded".
 
+Each round also starts the same launcher with no start page ("Nic") and measures "mapped"
+for it; the ratio of the two medians (news / Nic) is printed at the end.
+
 Usage: bench/startup.py [--runs N] [--binary PATH]   (default 5 runs, build/kelvarra-client)
 """
 
@@ -97,13 +100,34 @@ class MemorySampler(threading.Thread):
         return sum(proc_field(p, "smaps_rollup", "Pss") or 0 for p in pids)
 
 
-def seed(world):
+def seed(world, news=True):
     world.seed_store({
         "CheckBox2": {"Boolean": 1},
         "CheckBox5": {"Boolean": 0},
-        "RadioButton1": {"Boolean": 1},
+        "RadioButton1": {"Boolean": 1 if news else 0},
         "wow": {"umístění": "C:\\" + kvdemo.GAME_DIR},
     })
+
+
+def mapped_with_no_start_page(binary, desktop):
+    """Exec to the main window mapped, with "Nic" as the start page."""
+    with tempfile.TemporaryDirectory(prefix="kvbench-") as tmp:
+        world = kvdemo.World(tmp)
+        seed(world, news=False)
+        world.start_server()
+        launcher = None
+        try:
+            start = time.monotonic()
+            launcher = subprocess.Popen([str(binary)], cwd=kvdemo.DIST, env=world.environment(desktop.display),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            kvdemo.wait_for(lambda: desktop.xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$").split(),
+                            TIMEOUT, "the main window")
+            return time.monotonic() - start
+        finally:
+            if launcher and launcher.poll() is None:
+                launcher.terminate()
+                launcher.wait(20)
+            world.stop()
 
 
 def one_run(binary, desktop):
@@ -176,6 +200,7 @@ def main():
     try:
         for i in range(args.runs):
             results.append(one_run(args.binary.resolve(), desktop))
+            results[-1]["mapped with Nic s"] = mapped_with_no_start_page(args.binary.resolve(), desktop)
             print(f"run {i + 1}: " + ", ".join(f"{k} {v:.2f}" if isinstance(v, float) else f"{k} {v}"
                                                 for k, v in results[-1].items()), flush=True)
     finally:
@@ -186,6 +211,8 @@ def main():
     for key in results[0]:
         values = [r[key] for r in results]
         print(f"{key:22}" + "".join(f"{v:10.2f}" for v in (statistics.median(values), min(values), max(values))))
+    ratio = statistics.median(r["mapped s"] for r in results) / statistics.median(r["mapped with Nic s"] for r in results)
+    print(f"\nmapped, news page / Nic: {ratio:.2f}")
     return 0
 
 

@@ -1,6 +1,7 @@
 #include "core/server_menus.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace kv {
@@ -17,12 +18,13 @@ struct FixedItem {
 // order of creation; the server items come last and end up on top, the last entry first.
 std::vector<MenuItemSpec> BuildMenu(std::initializer_list<FixedItem> fixed,
                                     const TServerList& servers, MenuCommand serverCommand) {
+  // Written top-down: the servers from the last, then the fixed items from the last made.
   std::vector<MenuItemSpec> items;
   items.reserve(fixed.size() + servers.size());
-  auto insertOnTop = [&items](MenuItemSpec item) { items.insert(items.begin(), std::move(item)); };
-  for (const FixedItem& f : fixed) insertOnTop({A(f.caption), f.imageIndex, f.command, 0});
-  for (std::size_t i = 0; i < servers.size(); ++i)
-    insertOnTop({servers[i].Name, -1, serverCommand, static_cast<int>(i)});
+  for (std::size_t i = servers.size(); i-- > 0;)
+    items.push_back({servers[i].Name, -1, serverCommand, static_cast<int>(i)});
+  for (auto f = std::rbegin(fixed); f != std::rend(fixed); ++f)
+    items.push_back({A(f->caption), f->imageIndex, f->command, 0});
   return items;
 }
 

@@ -112,6 +112,7 @@ class World:
         self.config = self.root / "config"
         self.cache = self.root / "cache"
         self.bin = self.root / "bin"
+        self.runtime = self.root / "run"  # XDG_RUNTIME_DIR: the launcher's socket
         self.docroot = self.root / "docroot"
         self.wine_log = self.root / "wine.log"
         self.server_log = self.root / "server.log"
@@ -140,6 +141,7 @@ class World:
                                        {"InstallPath": "C:\\" + self.game_dir}}, "REGISTRY\\Machine")
         for folder in (self.config, self.cache, self.bin, self.docroot):
             folder.mkdir(parents=True, exist_ok=True)
+        self.runtime.mkdir(mode=0o700, exist_ok=True)
         if self.wine_standin:
             write_standin(self.bin / "wine", self.wine_log)
 
@@ -169,6 +171,7 @@ class World:
             "XDG_STATE_HOME": str(self.root / "state"),
             "XDG_DATA_HOME": str(self.root / "data"),
             "WINEPREFIX": str(self.prefix),
+            "XDG_RUNTIME_DIR": str(self.runtime),
             "PATH": f"{self.bin}:{env.get('PATH', '/usr/bin:/bin')}",
         })
         env.pop("WINE", None)
@@ -239,13 +242,15 @@ class World:
 
 
 class Desktop:
-    """An X server with a window manager, for a launcher that has no display. A failed
-    start stops whatever it had started."""
+    """An X server with a window manager, for a launcher that has no display; with `tray`, a
+    notification area (trayer) too. A failed start stops whatever it had started."""
 
-    def __init__(self):
-        self.xvfb = self.wm = None
+    def __init__(self, tray=False):
+        self.xvfb = self.wm = self.tray = None
         try:
             self._start()
+            if tray:
+                self.start_tray()
         except BaseException:
             self.stop()
             raise
@@ -287,6 +292,17 @@ class Desktop:
                     if attempt == 2:
                         raise
 
+    def start_tray(self):
+        """Starts a notification area; returns once it owns the tray selection."""
+        env = dict(os.environ, DISPLAY=self.display)
+        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                                      "--height", "24", "--SetDockType", "true"], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer").split(), 15, "the tray")
+
+    def stop_tray(self):
+        stop_process(self.tray)
+
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", "root", str(path)], check=True)
 
@@ -298,9 +314,13 @@ class Desktop:
         return wait_for(search, timeout, f"window '{name}'")
 
     def capture(self, window):
-        """The window's client area as raw RGB bytes, row by row."""
-        return subprocess.run(["import", "-display", self.display, "-window", str(window), "-depth", "8", "rgb:-"],
-                              capture_output=True, check=True).stdout
+        """The window's client area as raw RGB bytes, row by row; empty when the capture
+        did not finish within its bound (import can stall while a page is being drawn)."""
+        try:
+            return subprocess.run(["import", "-display", self.display, "-window", str(window), "-depth", "8", "rgb:-"],
+                                  capture_output=True, check=True, timeout=20).stdout
+        except subprocess.TimeoutExpired:
+            return b""
 
     def wait_settled(self, window, timeout=30):
         """Waits until the window is painted and still: two captures in a row alike."""
@@ -311,5 +331,6 @@ class Desktop:
                               env=dict(os.environ, DISPLAY=self.display)).stdout
 
     def stop(self):
+        self.stop_tray()
         for proc in (self.wm, self.xvfb):
             stop_process(proc)

@@ -92,7 +92,8 @@ def parse(text):
             if data.startswith('"'):
                 current[name], _ = unescape(data, 1, '"')
             elif data.startswith("dword:"):
-                current[name] = int(data[6:], 16)
+                number = int(data[6:], 16)
+                current[name] = number - (1 << 32) if number >= 1 << 31 else number  # signed, as the launcher reads it
             else:
                 current[name] = data
     return (lines[0] if lines else ""), keys
@@ -112,7 +113,7 @@ def read(path):
 def value_line(name, value):
     """One value as its file line: bool and int as a dword, anything else as a string."""
     if isinstance(value, (bool, int)):
-        return f'"{escape(name)}"=dword:{int(value):08x}'
+        return f'"{escape(name)}"=dword:{int(value) & 0xFFFFFFFF:08x}'  # two's complement, as Wine writes
     return f'"{escape(name)}"="{escape(value)}"'
 
 

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QVBoxLayout>
@@ -13,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
-#include "platform/gui/menu_api.h"
+#include "platform/gui/menu_bar.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -60,8 +61,6 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   setPalette(palette);
   setAutoFillBackground(true);
   setFont(FormFont());
-  move(408, 169);
-  resize(346, 292);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -169,6 +168,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   CoolTrayIcon1->SetIconVisible(true);
 
   SkinData1 = new TSkinData(this);
+
+  // The form's own placement until the stored one replaces it.
+  SetFramePlacement(placement_);
 }
 
 TMain::~TMain() {
@@ -193,17 +195,8 @@ void TMain::FormCreate() {
     if (!State.SettingsSaved) State.GameFolder = ReadInstallPath();
     if (State.ShowNewsAtStart) Aktuality1Click();
     if (State.ShowOnlineAtStart) Onlineplayers1Click();
-
-    MENUITEMINFOA info{};
-    char text[80] = {};
-    info.cbSize = 44;
-    info.fMask = MIIM_TYPE;
-    info.dwTypeData = text;
-    info.cch = 80;
-    if (GetMenuItemInfoA(MainMenu1, 3, -1, &info)) {
-      info.fType |= MFT_RIGHTJUSTIFY;
-      if (SetMenuItemInfoA(MainMenu1, 3, -1, &info)) DrawMenuBar(MainMenu1);
-    }
+    // Fails silently when the bar has no such item.
+    RightJustifyMenuBarItem(MainMenu1, 3);
   });
 }
 
@@ -222,9 +215,10 @@ bool TMain::FormClose() {
     RegistryBatch batch;  // the list, the path and the placement: stored together or not at all
     SaveServerList();
     WindowPlacement placement;
-    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
-    placement.Top = isMaximized() ? bounds.top() : y();
-    placement.Left = isMaximized() ? bounds.left() : x();
+    // The outer placement of the normal state, also when maximised.
+    const QRect bounds = NormalFramePlacement();
+    placement.Top = bounds.top();
+    placement.Left = bounds.left();
     placement.Height = bounds.height();
     placement.Width = bounds.width();
     placement.Maximized = isMaximized();
@@ -262,32 +256,54 @@ void TMain::SaveServerList() { kv::SaveServerList(Servers); }
 // ---- connect menus ---------------------------------------------------------------------
 
 namespace {
-void Fill(QMenu* menu, const std::vector<MenuItemSpec>& items, const std::function<void(QAction*, MenuCommand)>& bind) {
-  // Removed items may be the one whose command is running (a save from the tray's
-  // "Nastavení"), so they are freed once control is back in the message loop.
-  for (QAction* action : menu->actions()) {
-    menu->removeAction(action);
-    if (action->parent() == menu || action->parent() == Main) action->deleteLater();
+constexpr const char* kBuilt = "kvBuiltItem";
+constexpr const char* kCommand = "kvCommand";
+
+MenuCommand CommandOf(const QAction* action) { return MenuCommand(action->property(kCommand).toInt()); }
+
+// Fills `menu` with `items`. The items a fill made before are reused in place, so a rebuild
+// costs one pass over the list (an unchanged list changes nothing), and the item whose
+// command is running (a save from the tray's "Nastavení") is never freed under it. Items
+// no longer needed are freed once control is back in the message loop.
+void Fill(QMenu* menu, const std::vector<MenuItemSpec>& items, const std::function<void(QAction*)>& bindOnce) {
+  const QList<QAction*> old = menu->actions();
+  const bool ours = std::all_of(old.begin(), old.end(), [](QAction* a) { return a->property(kBuilt).toBool(); });
+  const qsizetype keep = ours ? std::min<qsizetype>(old.size(), qsizetype(items.size())) : 0;
+  for (qsizetype i = old.size(); i-- > keep;) {
+    menu->removeAction(old[i]);
+    if (old[i]->parent() == menu || old[i]->parent() == Main) old[i]->deleteLater();
   }
-  for (const MenuItemSpec& item : items) {
+  QList<QAction*> added;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const MenuItemSpec& item = items[i];
     QAction* action;
-    if (item.Caption == "-") {
-      action = menu->addSeparator();
+    if (qsizetype(i) < keep) {
+      action = old[qsizetype(i)];
     } else {
-      action = menu->addAction(Q(item.Caption));
-      if (item.ImageIndex >= 0) action->setIcon(ImageList1(item.ImageIndex));
+      action = new QAction(menu);
+      action->setProperty(kBuilt, true);
+      bindOnce(action);
+      added << action;
     }
-    action->setProperty("Tag", item.Tag);
-    if (item.Command != MenuCommand::None) bind(action, item.Command);
+    const bool separator = item.Caption == "-";
+    action->setSeparator(separator);
+    if (!separator) action->setText(Q(item.Caption));
+    if (item.ImageIndex >= 0)
+      action->setIcon(ImageList1(item.ImageIndex));
+    else if (!action->icon().isNull())
+      action->setIcon(QIcon());
+    if (action->property("Tag") != QVariant(item.Tag)) action->setProperty("Tag", item.Tag);
+    if (CommandOf(action) != item.Command) action->setProperty(kCommand, int(item.Command));
   }
+  menu->addActions(added);
 }
 }  // namespace
 
 void TMain::BuildTrayMenu() {
-  Fill(PopupMenu2, kv::BuildTrayMenu(Servers), [this](QAction* action, MenuCommand command) {
-    connect(action, &QAction::triggered, this, [this, action, command] {
-      Run([this, action, command] {
-        switch (command) {
+  Fill(PopupMenu2, kv::BuildTrayMenu(Servers), [this](QAction* action) {
+    connect(action, &QAction::triggered, this, [this, action] {
+      Run([this, action] {
+        switch (CommandOf(action)) {
           case MenuCommand::Quit: Konec1Click(); break;
           case MenuCommand::RestoreWindow: Obnovit1Click(); break;
           case MenuCommand::HideWindow: S1Click(); break;
@@ -303,9 +319,10 @@ void TMain::BuildTrayMenu() {
 }
 
 void TMain::BuildServersMenu() {
-  Fill(Servery1, kv::BuildServersMenu(Servers), [this](QAction* action, MenuCommand command) {
-    connect(action, &QAction::triggered, this, [this, action, command] {
-      Run([this, action, command] {
+  Fill(Servery1, kv::BuildServersMenu(Servers), [this](QAction* action) {
+    connect(action, &QAction::triggered, this, [this, action] {
+      Run([this, action] {
+        const MenuCommand command = CommandOf(action);
         if (command == MenuCommand::ConnectKelvarra) Pipojit1Click();
         if (command == MenuCommand::ConnectMenuServer) ServerMenuClick(action);
       });
@@ -399,10 +416,22 @@ void TMain::ShowMessage(const AnsiString& text) { ShowMessageBox(text); }
 void TMain::CloseMain() { close(); }
 void TMain::ProcessMessages() { Application::Instance().ProcessMessages(); }
 
-void TMain::SetTop(int value) { move(x(), value); }
-void TMain::SetLeft(int value) { move(value, y()); }
-void TMain::SetHeight(int value) { resize(width(), value); }
-void TMain::SetWidth(int value) { resize(value, height()); }
+void TMain::SetTop(int value) {
+  placement_.moveTop(value);
+  SetFramePlacement(placement_);
+}
+void TMain::SetLeft(int value) {
+  placement_.moveLeft(value);
+  SetFramePlacement(placement_);
+}
+void TMain::SetHeight(int value) {
+  placement_.setHeight(value);
+  SetFramePlacement(placement_);
+}
+void TMain::SetWidth(int value) {
+  placement_.setWidth(value);
+  SetFramePlacement(placement_);
+}
 void TMain::SetMaximized(bool maximized) {
   setWindowState(maximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
 }

@@ -127,6 +127,8 @@ class TMain : public TForm, public MainWindowPort {
 
  private:
   AnsiString status_;
+  // The outer placement asked for: the form's own, then the stored one.
+  QRect placement_{408, 169, 346, 292};
   int progressMin_ = 0, progressMax_ = 100, progressPosition_ = 0;
   void OpenLocalDocument(const char* file, const char* missingMessage);
   QAction* AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)());

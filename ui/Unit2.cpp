@@ -56,7 +56,7 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFont(FormFont());
   setFixedSize(332, 182);
-  move(357, 185);
+  SetFramePlacement(QRect(357, 185, 0, 0));  // the frame's corner; the client size is fixed
 
   // First in the tab order: created first.
   Memo1 = new QPlainTextEdit(this);

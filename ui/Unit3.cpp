@@ -57,7 +57,7 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFont(FormFont());
   setFixedSize(362, 355);
-  move(599, 159);
+  SetFramePlacement(QRect(599, 159, 0, 0));  // the frame's corner; the client size is fixed
 
   PageControl1 = Place(new QTabWidget(this), 4, 4, 356, 313);
   TabSheet1 = new QWidget;
@@ -71,6 +71,16 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   Button1 = Place(new QPushButton(T("Uložit"), this), 280, 325, 75, 25, "Uložit změny v nastavení");
   connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(); }); });
   connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { Button1Click(); }); });
+
+  // The options that need the desktop's tray say so where it has none.
+  ShowTrayNeed(TCoolTrayIcon::TrayAvailable());
+  if (Main) connect(Main->CoolTrayIcon1, &TCoolTrayIcon::TrayAvailabilityChanged, this, &TForm3::ShowTrayNeed);
+}
+
+void TForm3::ShowTrayNeed(bool trayAvailable) {
+  const QString hint = trayAvailable ? QString() : T("Tato plocha nemá oznamovací oblast, volba se neprojeví.");
+  CheckBox6->setToolTip(hint);
+  CheckBox7->setToolTip(hint);
 }
 
 void TForm3::BuildBasicTab() {

@@ -71,6 +71,8 @@ class TForm3 : public TForm {
   // Creation handler: runs once, after the main window's creation.
   void FormCreate();
   void FormShow() override;
+  // Tooltips on the options that have no effect without the desktop's tray.
+  void ShowTrayNeed(bool trayAvailable);
   void FormActivate() override;
   void Button1Click();
   void Button2Click();

@@ -1,11 +1,15 @@
 #include "platform/gui/form.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/x11_window.h"
 
 namespace kv {
 
@@ -19,6 +23,8 @@ void TForm::ShowModal() {
     return;
   }
   Application& app = Application::Instance();
+  // The window that has the focus now gets it back when the dialog goes.
+  TForm* before = qobject_cast<TForm*>(QApplication::activeWindow());
   inModal_ = true;
   app.EnterModal();
   // Modal to the main window only, as the tray menu and the About window opened from it
@@ -33,6 +39,9 @@ void TForm::ShowModal() {
   QEventLoop loop;
   loop_ = &loop;
   Show();
+  // The window manager hands the focus back to the window a dialog belongs to.
+  if (before && before != this && before != main && before->isVisible())
+    SetWindowManagerOwner(windowHandle(), before->windowHandle());
   if (isVisible()) loop.exec();
   loop_ = nullptr;
   setWindowModality(Qt::NonModal);
@@ -41,6 +50,9 @@ void TForm::ShowModal() {
 }
 
 void TForm::Show() {
+  // First showing: the placement once more, now that the native window is complete.
+  if (placed_ && !shownOnce_) ApplyFramePlacement();
+  shownOnce_ = true;
   show();
   raise();
   activateWindow();
@@ -54,6 +66,74 @@ void TForm::showEvent(QShowEvent* event) {
 void TForm::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (loop_ && !event->spontaneous()) loop_->quit();
+}
+
+// ---- placement ---------------------------------------------------------------------------
+
+QRect KeepTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRect>& screens) {
+  // Enough of the title bar to grab it with the mouse.
+  constexpr int kGrip = 32;
+  const QRect title(outer.topLeft(), QSize(outer.width(), std::max(titleHeight, 1)));
+  for (const QRect& screen : screens) {
+    const QRect seen = title.intersected(screen);
+    if (seen.width() >= std::min(kGrip, outer.width()) && !seen.isEmpty()) return outer;
+  }
+  if (screens.isEmpty()) return outer;
+  // Onto the first screen, as far as it fits.
+  const QRect& screen = screens.front();
+  QRect moved = outer;
+  moved.moveLeft(std::clamp(outer.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - outer.width())));
+  moved.moveTop(std::clamp(outer.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - outer.height())));
+  return moved;
+}
+
+QMargins TForm::Decorations() {
+  if (!decorationsAsked_ && !isVisible()) {
+    decorationsAsked_ = true;
+    winId();
+    decorations_ = FrameExtentsBeforeMapping(windowHandle());
+  }
+  return decorations_.value_or(QMargins());
+}
+
+void TForm::SetFramePlacement(const QRect& outer) {
+  outer_ = outer;
+  placed_ = true;
+  ApplyFramePlacement();
+}
+
+void TForm::ApplyFramePlacement() {
+  // Placed before the native window exists, so the window manager is told that the position
+  // is the program's choice and keeps it (a dialog would otherwise be centred on its owner).
+  if (!testAttribute(Qt::WA_WState_Created))
+    setGeometry(QRect(outer_.topLeft(), outer_.size().isEmpty() ? size() : outer_.size()));
+  const QMargins frame = Decorations();
+  QList<QRect> screens;
+  if (QScreen* primary = QGuiApplication::primaryScreen()) screens << primary->availableGeometry();
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
+  const QSize client = outer_.size().isEmpty() ? size() : outer_.size().shrunkBy(frame);
+  const QRect placed = KeepTitleBarReachable(QRect(outer_.topLeft(), client.grownBy(frame)), frame.top(), screens);
+  const QRect inner(placed.topLeft() + QPoint(frame.left(), frame.top()), client);
+  setGeometry(inner);
+}
+
+void TForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A window manager that could not tell its frame ahead shows it now: place once more, so
+  // that the outer size is what was asked for and a stored placement comes back unchanged.
+  if (decorations_ || !isVisible() || !placed_ || windowState() != Qt::WindowNoState) return;
+  const QRect frame = frameGeometry(), inner = geometry();
+  const QMargins seen(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                      frame.bottom() - inner.bottom());
+  if (seen.isNull()) return;
+  decorations_ = seen;
+  ApplyFramePlacement();
+}
+
+QRect TForm::NormalFramePlacement() const {
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+  return normal.marginsAdded(decorations_.value_or(QMargins()));
 }
 
 }  // namespace kv

@@ -1,7 +1,10 @@
 #pragma once
 // A top-level window of the program. Its activation handler runs when the application's
 // record of the active form names another form (or none) and this form gets the focus.
+#include <QMargins>
+#include <QRect>
 #include <QWidget>
+#include <optional>
 
 class QEventLoop;
 
@@ -13,13 +16,22 @@ class TForm : public QWidget {
   explicit TForm(QWidget* parent = nullptr);
 
   // Shows the form and runs a nested loop until it is hidden again. Showing modally a form
-  // that is already visible is refused with an error box.
+  // that is already visible is refused with an error box. The focus then goes back to the
+  // window that had it before.
   void ShowModal();
   // Shows without blocking and brings it to the front.
   void Show();
   // Hides a dialog; on the main form it runs the close handler and ends the program.
   void Close() { close(); }
   bool Modal() const { return inModal_; }
+
+  // The form's Left, Top, Width and Height: the top-left corner of the window manager's
+  // frame and the outer size, decorations included. An empty size keeps the client size (a
+  // dialog of fixed size). A placement with no part of the title bar on any screen is moved
+  // onto the screen.
+  void SetFramePlacement(const QRect& outer);
+  // The outer placement of the normal (not maximised) state, as a form reports its own.
+  QRect NormalFramePlacement() const;
 
   // Handlers a form may bind.
   virtual void FormShow() {}
@@ -28,10 +40,23 @@ class TForm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
+  void ApplyFramePlacement();
+  QMargins Decorations();
+
   bool inModal_ = false;
   QEventLoop* loop_ = nullptr;
+  QRect outer_;
+  bool placed_ = false;
+  bool shownOnce_ = false;
+  std::optional<QMargins> decorations_;
+  bool decorationsAsked_ = false;
 };
+
+// Moves `outer` so that a part of its title bar (the top `titleHeight` pixels) lies on one of
+// `screens`; unchanged when it does.
+QRect KeepTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRect>& screens);
 
 }  // namespace kv

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include "platform/gui/application.h"
 
 namespace kv {
@@ -17,9 +19,34 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm)
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
     if (r == QSystemTrayIcon::DoubleClick) emit DblClick();
   });
+  trayAvailable_ = TrayAvailable();
+  // A tray of the X desktop announces itself to the root window and is watched for its end.
+  qApp->installNativeEventFilter(this);
 }
 
-TCoolTrayIcon::~TCoolTrayIcon() = default;
+TCoolTrayIcon::~TCoolTrayIcon() { qApp->removeNativeEventFilter(this); }
+
+bool TCoolTrayIcon::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t" || checkPosted_) return false;
+  const auto kind = static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f;
+  if (kind == XCB_DESTROY_NOTIFY || kind == XCB_CLIENT_MESSAGE) {
+    // Asked once Qt itself has seen the event.
+    checkPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+      checkPosted_ = false;
+      CheckTray();
+    });
+  }
+  return false;
+}
+
+void TCoolTrayIcon::CheckTray() {
+  const bool available = TrayAvailable();
+  if (available == trayAvailable_) return;
+  trayAvailable_ = available;
+  emit TrayAvailabilityChanged(available);
+  if (!available && !mainForm_->isVisible() && !Application::Instance().Terminated()) ShowMainForm();
+}
 
 void TCoolTrayIcon::SetHint(const QString& hint) { icon_->setToolTip(hint); }
 void TCoolTrayIcon::SetIcon(const QIcon& icon) { icon_->setIcon(icon); }

@@ -1,6 +1,8 @@
 #pragma once
 // The notification-area icon with minimise-to-tray. Where the desktop has no tray, minimising
-// never hides the window, so the user cannot lose it.
+// never hides the window, and a window hidden in a tray that goes away is shown again, so the
+// user cannot lose it.
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 #include <optional>
@@ -11,7 +13,7 @@ class QWidget;
 
 namespace kv {
 
-class TCoolTrayIcon : public QObject {
+class TCoolTrayIcon : public QObject, private QAbstractNativeEventFilter {
   Q_OBJECT
  public:
   explicit TCoolTrayIcon(QWidget* mainForm);
@@ -33,13 +35,22 @@ class TCoolTrayIcon : public QObject {
 
  signals:
   void DblClick();
+  // The desktop's tray came or went.
+  void TrayAvailabilityChanged(bool available);
+
+ public:
+  // Asks the desktop again whether it has a tray; shows a window hidden in a tray that went.
+  void CheckTray();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
   QWidget* mainForm_;
   QSystemTrayIcon* icon_ = nullptr;
+  bool trayAvailable_ = false;
+  bool checkPosted_ = false;
 };
 
 }  // namespace kv

@@ -1,6 +1,9 @@
 #include "platform/gui/web_browser.h"
 
+#include <QGuiApplication>
 #include <QMenu>
+#include <QOpenGLWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -16,6 +19,16 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (popup_) popup_->popup(mapToGlobal(pos));
   });
+  // The engine draws through a texture. A window that learns so only when the engine comes
+  // is made anew (a new X window: flicker, and a focus change); an unseen texture child tells
+  // it before the window is first made.
+  // (Only desktops that draw with OpenGL; the offscreen platform of the tests has none.)
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "xcb" || platform.startsWith("wayland")) {
+    auto* textureChild = new QOpenGLWidget(this);
+    textureChild->setObjectName("TextureChild");
+    textureChild->hide();
+  }
 }
 
 QWebEngineView* TWebBrowser::View() {
@@ -24,6 +37,8 @@ QWebEngineView* TWebBrowser::View() {
   layout()->addWidget(view_);
   connect(view_, &QWebEngineView::loadStarted, this, &TWebBrowser::DownloadBegin);
   connect(view_, &QWebEngineView::loadFinished, this, &TWebBrowser::DownloadComplete);
+  // A second navigation right after the first would cancel it before its request is sent.
+  connect(view_, &QWebEngineView::loadFinished, this, [this] { LoadNext(); });
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (popup_) popup_->popup(view_->mapToGlobal(pos));
@@ -31,7 +46,36 @@ QWebEngineView* TWebBrowser::View() {
   return view_;
 }
 
-void TWebBrowser::Navigate(const std::wstring& url) { View()->load(QUrl(QString::fromStdWString(url))); }
+void TWebBrowser::Navigate(const std::wstring& url) {
+  const QUrl target(QString::fromStdWString(url));
+  if (!view_ || !waiting_.empty()) {
+    waiting_.push_back(target);
+    if (!view_ && isVisible()) StartSoon();
+    return;
+  }
+  view_->load(target);
+}
+
+void TWebBrowser::LoadNext() {
+  if (waiting_.empty()) return;
+  const QUrl next = waiting_.front();
+  waiting_.pop_front();
+  View()->load(next);
+}
+
+void TWebBrowser::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // The window is on screen and painted: now the engine may take its time.
+  if (!view_ && !waiting_.empty()) StartSoon();
+}
+
+void TWebBrowser::StartSoon() {
+  if (startPosted_) return;
+  startPosted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (!view_) LoadNext();
+  });
+}
 
 void TWebBrowser::Refresh() {
   if (view_) view_->reload();

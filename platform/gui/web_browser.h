@@ -1,7 +1,10 @@
 #pragma once
 // The embedded web view. Load errors are shown by the view itself. The browser engine starts
-// with the first page asked for, so a launcher that shows no start page stays small.
+// once the window around it is on screen, with the first page asked for, so the window never
+// waits for the engine and a launcher that shows no start page stays small.
+#include <QUrl>
 #include <QWidget>
+#include <deque>
 #include <string>
 
 class QMenu;
@@ -13,6 +16,8 @@ class TWebBrowser : public QWidget {
   Q_OBJECT
  public:
   explicit TWebBrowser(QWidget* parent = nullptr);
+  // Pages asked for before the engine runs are loaded one after another, each once the one
+  // before has loaded, so every request reaches the server and the last page stays shown.
   void Navigate(const std::wstring& url);
   // Reloads the page shown; with no page yet there is nothing to reload.
   void Refresh();
@@ -20,14 +25,24 @@ class TWebBrowser : public QWidget {
   void SetPopupMenu(QMenu* menu);
   // The engine's view, started if it is not yet.
   QWebEngineView* View();
+  // Whether the engine has been started.
+  bool Started() const { return view_ != nullptr; }
 
  signals:
   void DownloadBegin();
   void DownloadComplete();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
+  void StartSoon();
+  void LoadNext();
+
   QWebEngineView* view_ = nullptr;
   QMenu* popup_ = nullptr;
+  std::deque<QUrl> waiting_;
+  bool startPosted_ = false;
 };
 
 }  // namespace kv

@@ -56,30 +56,36 @@ class LauncherTestCase(unittest.TestCase):
         world = kvdemo.World(Path(root) / "world", **kwargs)
         return world
 
-    def start_launcher(self, world, binary=BINARY, cwd=kvdemo.DIST, env=None, stdout=None):
-        """Starts the web server, a desktop and the launcher (the built one in dist/, as
-        ./launch does, unless told otherwise); returns once the main window is shown, with
-        its window id in self.main. `env` changes the launcher's environment (None removes
-        a variable); its output goes to `stdout`, by default launcher.log in the world."""
+    def start_launcher(self, world, binary=BINARY, cwd=kvdemo.DIST, env=None, stdout=None, tray=False, shown=True):
+        """Starts the web server, a desktop (with a notification area when `tray`) and the
+        launcher (the built one in dist/, as ./launch does, unless told otherwise); returns once
+        the main window is shown, with its window id in self.main (with `shown` false, once the
+        launcher listens for a second start). `env` changes the launcher's environment (None
+        removes a variable); its output goes to `stdout`, by default launcher.log in the world."""
         self.assertTrue(Path(binary).exists(), f"no launcher at {binary}")
         # Each start stops itself when it fails; once up, the cleanups stop it.
         world.start_server()
         self.addCleanup(world.stop)
-        self.desktop = kvdemo.Desktop()
+        self.desktop = kvdemo.Desktop(tray=tray)
         self.addCleanup(self.desktop.stop)
-        runtime = world.root / "runtime"
-        runtime.mkdir(mode=0o700, exist_ok=True)
-        environment = world.environment(self.desktop.display,
-                                        {"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": None, **(env or {})})
+        environment = world.environment(self.desktop.display, {"WAYLAND_DISPLAY": None, **(env or {})})
         if stdout is None:
             stdout = open(world.root / "launcher.log", "w")
             self.addCleanup(stdout.close)
-        self.launcher = subprocess.Popen([str(binary)], cwd=cwd, env=environment,
-                                         stdin=subprocess.DEVNULL, stdout=stdout,
-                                         stderr=subprocess.STDOUT)
+        self._binary, self._cwd, self._environment, self._stdout = binary, cwd, environment, stdout
+        self.launcher = self.run_launcher()
         self.addCleanup(self._end_launcher)
-        self.main = kvdemo.wait_for(self._main_window, START_TIMEOUT, "the main window", self.launcher)
+        if shown:
+            self.main = kvdemo.wait_for(self._main_window, START_TIMEOUT, "the main window", self.launcher)
+        else:
+            socket = Path(environment["XDG_RUNTIME_DIR"]) / "kelvarra-client.socket"
+            kvdemo.wait_for(socket.exists, START_TIMEOUT, "the launcher to listen", self.launcher)
         return self.launcher
+
+    def run_launcher(self):
+        """One more launcher process, as start_launcher started the first one."""
+        return subprocess.Popen([str(self._binary)], cwd=self._cwd, env=self._environment,
+                                stdin=subprocess.DEVNULL, stdout=self._stdout, stderr=subprocess.STDOUT)
 
     def _end_launcher(self):
         kvdemo.stop_process(self.launcher, grace=20)
@@ -139,6 +145,22 @@ class LauncherTestCase(unittest.TestCase):
         self.press_on_main("ctrl+F4")
         kvdemo.wait_for(lambda: self.launcher.poll() is not None, STEP_TIMEOUT, "the launcher to end")
         return self.launcher.returncode
+
+    def frame(self, window):
+        """(outer rectangle (left, top, width, height), client size) of a managed window, from the
+        X server and the window manager's _NET_FRAME_EXTENTS."""
+        info = subprocess.run(["xwininfo", "-display", self.desktop.display, "-id", str(window)],
+                              capture_output=True, text=True).stdout
+        field = {k.strip(): v.strip() for k, v in (l.split(":", 1) for l in info.splitlines() if ":" in l)}
+        x, y = int(field["Absolute upper-left X"]), int(field["Absolute upper-left Y"])
+        w, h = int(field["Width"]), int(field["Height"])
+        out = subprocess.run(["xprop", "-display", self.desktop.display, "-id", str(window), "_NET_FRAME_EXTENTS"],
+                             capture_output=True, text=True).stdout
+        left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
+        return (x - left, y - top, w + left + right, h + top + bottom), (w, h)
+
+    def active_window(self):
+        return self.desktop.xdotool("getactivewindow").strip()
 
     def geometry(self, window):
         out = self.desktop.xdotool("getwindowgeometry", "--shell", window)

@@ -1,13 +1,16 @@
 // The main window on real widgets (offscreen): menus and their bindings, the web view's
 // progress, the tray, the dialogs, the local documents and the skin. The application object
 // keeps its first main form for the whole process, so one window set serves every test here.
+#include <QAbstractButton>
 #include <QContextMenuEvent>
-#include <QToolButton>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QWebEngineView>
 #include <filesystem>
 #include <memory>
 
 #include "core/constants.h"
+#include "platform/gui/menu_bar.h"
 #include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
@@ -141,19 +144,25 @@ TEST_F(MainWindow, MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner) {
   EXPECT_EQ(Main->Web1->menuAction(), Main->MainMenu1->actions().value(1));
   EXPECT_EQ(Main->Servery1->menuAction(), Main->MainMenu1->actions().value(2));
 
-  // Right-justified: a command of its own in the bar's right corner, picture and caption.
-  auto* corner = qobject_cast<QToolButton*>(Main->MainMenu1->cornerWidget(Qt::TopRightCorner));
+  // Right-justified: an item of its own at the bar's right end, picture and caption, drawn as
+  // the bar draws its items: no button, no tooltip.
+  QWidget* corner = Main->MainMenu1->cornerWidget(Qt::TopRightCorner);
   ASSERT_NE(corner, nullptr);
   EXPECT_TRUE(corner->isVisible());
-  EXPECT_EQ(corner->defaultAction(), Main->Pipojit1);
-  EXPECT_EQ(corner->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(RightJustifiedMenuBarItem(Main->MainMenu1), Main->Pipojit1);
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(corner), nullptr);
+  EXPECT_TRUE(corner->toolTip().isEmpty());
+  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), corner->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(corner, &help);
+  EXPECT_FALSE(QToolTip::isVisible());
   EXPECT_EQ(Main->Pipojit1->text(), QString::fromUtf8("Připojit na KvR!"));
   EXPECT_TRUE(SamePicture(Main->Pipojit1->icon(), 2));
   EXPECT_EQ(Main->Pipojit1->menu(), nullptr);
   EXPECT_EQ(Main->Pipojit1->statusTip(), QString::fromUtf8("Zpustí hru nastavenou v nastavení/základní"));
-  // It stands right of the last menu.
+  // It stands right of the last menu, wide enough for picture and caption.
   EXPECT_GT(corner->mapTo(Main, QPoint()).x(),
             Main->MainMenu1->actionGeometry(Main->Servery1->menuAction()).right());
+  EXPECT_GT(corner->width(), 16 + corner->fontMetrics().horizontalAdvance(Main->Pipojit1->text()));
 }
 
 TEST_F(MainWindow, SubmenusCaptionsPicturesAndShortcuts) {
@@ -294,6 +303,62 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
     Activate(Main);
   }
   Main->CoolTrayIcon1->MinimizeToTray = true;
+}
+
+// The desktop's tray goes away with the window hidden in it: the window comes back. The
+// Settings dialog's tray options say, while there is no tray, that they do nothing.
+TEST_F(MainWindow, ATrayThatGoesAwayShowsTheHiddenWindowAndTheTrayOptionsSaySo) {
+  const QString none = QString::fromUtf8("Tato plocha nemá oznamovací oblast, volba se neprojeví.");
+  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  Main->CoolTrayIcon1->CheckTray();
+  EXPECT_TRUE(Form3->CheckBox6->toolTip().isEmpty());
+  EXPECT_TRUE(Form3->CheckBox7->toolTip().isEmpty());
+  TrayEntry("Shovat")->trigger();
+  Settle();
+  ASSERT_FALSE(Main->isVisible());
+
+  TCoolTrayIcon::SetTrayAvailableForTesting(false);
+  Main->CoolTrayIcon1->CheckTray();
+  EXPECT_TRUE(Main->isVisible());
+  EXPECT_FALSE(Main->isMinimized());
+  EXPECT_EQ(Form3->CheckBox6->toolTip(), none);
+  EXPECT_EQ(Form3->CheckBox7->toolTip(), none);
+  Activate(Main);
+
+  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  Main->CoolTrayIcon1->CheckTray();
+  EXPECT_TRUE(Form3->CheckBox7->toolTip().isEmpty());
+}
+
+// ---- placement -----------------------------------------------------------------------------
+
+TEST(Placement, ATitleBarOffEveryScreenIsMovedWhereItCanBeGrabbed) {
+  const QList<QRect> screens = {QRect(0, 0, 1024, 768), QRect(1024, 0, 800, 600)};
+  const struct {
+    const char* what;
+    QRect outer;
+    QRect expected;
+  } cases[] = {
+      {"on the screen", {408, 169, 346, 292}, {408, 169, 346, 292}},
+      {"on the second screen", {1200, 100, 346, 292}, {1200, 100, 346, 292}},
+      {"mostly off the left, 40 px of title left", {-306, 100, 346, 292}, {-306, 100, 346, 292}},
+      {"a monitor that is gone", {-2000, -2000, 346, 292}, {0, 0, 346, 292}},
+      {"title bar above the screen", {300, -100, 346, 292}, {300, 0, 346, 292}},
+      {"below every screen", {300, 900, 346, 292}, {300, 768 - 292, 346, 292}},
+      {"larger than the screen", {-3000, 50, 2000, 292}, {0, 50, 2000, 292}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeepTitleBarReachable(c.outer, 20, screens), c.expected) << c.what;
+}
+
+TEST_F(MainWindow, WebViewFillsTheClientAreaAboveTheStatusPanel) {
+  // Offscreen there are no decorations: the outer size is the client size.
+  EXPECT_EQ(Main->NormalFramePlacement(), QRect(408, 169, 346, 292));
+  const QRect view = Main->WebBrowser1->geometry();
+  EXPECT_EQ(view.top(), Main->MainMenu1->geometry().bottom() + 1);
+  EXPECT_EQ(view.width(), Main->width());
+  EXPECT_EQ(view.bottom() + 1, Main->Panel1->geometry().top());
+  EXPECT_EQ(Main->Panel1->geometry().bottom() + 1, Main->height());
+  EXPECT_EQ(Main->Panel1->height(), 18);
 }
 
 // ---- dialogs -------------------------------------------------------------------------------

@@ -1,0 +1,36 @@
+#pragma once
+// One launcher per user session: a second start asks the running launcher to show its main
+// window and ends. Two launchers would overwrite each other's server list on close.
+#include <QObject>
+#include <functional>
+
+class QLocalServer;
+
+namespace kv {
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  SingleInstance();
+  ~SingleInstance() override;
+
+  // True when this process is now the user's launcher. False when another launcher runs;
+  // it has then been asked to show its window, and this process should end.
+  bool Claim();
+  // What this launcher does when a later start asks for it.
+  void OnShowRequest(std::function<void()> show) { show_ = std::move(show); }
+
+  // The folder of the socket and its lock: $XDG_RUNTIME_DIR, else a private folder of ours
+  // (mode 0700) in the temp folder. Empty when neither can be used safely.
+  static std::string Folder();
+
+ private:
+  void Listen(const QString& path);
+  static bool AskRunning(const QString& path);
+
+  int lock_ = -1;
+  QLocalServer* server_ = nullptr;
+  std::function<void()> show_;
+};
+
+}  // namespace kv

@@ -1,0 +1,111 @@
+#include "platform/gui/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/log.h"
+#include "platform/user_dirs.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kRequest = "show\n";
+
+// A folder that only this user can enter: created 0700 when missing, refused when it is a
+// link or belongs to someone else.
+bool PrivateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  return (st.st_mode & 0777) == 0700 || ::chmod(path.c_str(), 0700) == 0;
+}
+
+}  // namespace
+
+std::string SingleInstance::Folder() {
+  if (std::string runtime = XdgRuntimeDir(); !runtime.empty()) return runtime;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/kelvarra-client-" +
+                             std::to_string(::getuid());
+  return PrivateFolder(folder) ? folder : std::string();
+}
+
+SingleInstance::SingleInstance() = default;
+
+SingleInstance::~SingleInstance() {
+  if (lock_ >= 0) ::close(lock_);
+}
+
+bool SingleInstance::Claim() {
+  const std::string folder = Folder();
+  if (folder.empty()) {
+    log::Warning("start", "no private folder for the launcher's socket; a second launcher is not prevented");
+    return true;
+  }
+  const QString socket = QString::fromStdString(folder + "/kelvarra-client.socket");
+  // The lock decides who runs; the kernel drops it with the process, so a crash leaves
+  // nothing that blocks the next start (the stale socket is replaced).
+  const std::string lockPath = folder + "/kelvarra-client.lock";
+  lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock_ < 0) {
+    log::Warning("start", "cannot open " + lockPath + ": " + std::strerror(errno));
+    return true;
+  }
+  if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) {
+    Listen(socket);
+    return true;
+  }
+  ::close(lock_);
+  lock_ = -1;
+  if (!AskRunning(socket)) log::Warning("start", "the running launcher did not answer; this start ends");
+  return false;
+}
+
+void SingleInstance::Listen(const QString& path) {
+  QLocalServer::removeServer(path);
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(path)) {
+    log::Warning("start", "cannot listen on " + path.toStdString() + ": " + server_->errorString().toStdString());
+    return;
+  }
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* client = server_->nextPendingConnection()) {
+      connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+      connect(client, &QLocalSocket::readyRead, this, [this, client] {
+        while (client->canReadLine())
+          if (client->readLine() == kRequest && show_) show_();
+      });
+    }
+  });
+}
+
+bool SingleInstance::AskRunning(const QString& path) {
+  // The running launcher may still be starting and not yet listening.
+  QDeadlineTimer deadline(10000);
+  while (!deadline.hasExpired()) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 2000)))) {
+      socket.write(kRequest);
+      const bool sent = socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
+      socket.disconnectFromServer();
+      return sent;
+    }
+    QThread::msleep(50);
+  }
+  return false;
+}
+
+}  // namespace kv

@@ -1,0 +1,21 @@
+#pragma once
+// What the X11 window manager is asked directly, where Qt has no call for it. On another
+// platform, or without a window manager that answers, these do nothing.
+#include <QMargins>
+#include <optional>
+
+class QWindow;
+
+namespace kv {
+
+// The frame the window manager will put around `window`, asked before the window is first
+// mapped (_NET_REQUEST_FRAME_EXTENTS), so that a placement by outer size needs no second
+// resize after the window is on screen. Nothing when the desktop cannot tell ahead.
+std::optional<QMargins> FrameExtentsBeforeMapping(QWindow* window);
+
+// Tells the window manager which window `window` belongs to (WM_TRANSIENT_FOR), without
+// changing what Qt blocks while `window` is modal. The window manager gives the focus back
+// to that window when `window` goes.
+void SetWindowManagerOwner(QWindow* window, QWindow* owner);
+
+}  // namespace kv
