@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+
+#include "platform/text.h"
 
 namespace kv::reg {
 
@@ -22,54 +25,6 @@ int HexDigit(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// One code point of UTF-8 at `pos`, surrogates (the three-byte form of a lone UTF-16 unit)
-// included; -1 for bytes that are not UTF-8.
-long DecodeUtf8(std::string_view s, std::size_t& pos) {
-  const unsigned char b = static_cast<unsigned char>(s[pos]);
-  int extra;
-  long cp;
-  if (b < 0x80) {
-    ++pos;
-    return b;
-  } else if (b >= 0xC2 && b < 0xE0) {
-    extra = 1, cp = b & 0x1F;
-  } else if (b >= 0xE0 && b < 0xF0) {
-    extra = 2, cp = b & 0x0F;
-  } else if (b >= 0xF0 && b < 0xF5) {
-    extra = 3, cp = b & 0x07;
-  } else {
-    return -1;
-  }
-  if (pos + extra >= s.size()) return -1;
-  for (int i = 1; i <= extra; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[pos + i]);
-    if ((c & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static constexpr long kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF) return -1;
-  pos += extra + 1;
-  return cp;
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string Utf16ToUtf8(const std::u16string& units) {
@@ -81,44 +36,27 @@ std::string Utf16ToUtf8(const std::u16string& units) {
       u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     }
-    AppendUtf8(out, u);
+    AppendUtf8(out, static_cast<char32_t>(u));
   }
   return out;
 }
 
 namespace {
 
-// The lines of the text, each with its number; a CR before LF is dropped.
-struct Lines {
-  std::vector<std::string_view> items;
-  explicit Lines(std::string_view text) {
-    items.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      items.push_back(line);
-      start = end + 1;
-    }
-  }
-};
-
 class Parser {
   // Escapes of control characters, in the order of their codes in Unquote.
   static constexpr std::string_view kLetters = "abtnvfre";
 
  public:
-  explicit Parser(std::string_view text) : lines_(text) {}
+  explicit Parser(std::string_view text) : lines_(SplitLines(text)) {}
 
   File Run() {
     File file;
-    if (lines_.items.empty() || lines_.items[0] != kHeader)
+    if (lines_.empty() || lines_[0] != kHeader)
       Fail(1, "not a Wine registry file (the first line must be \"WINE REGISTRY Version 2\")");
     Key* key = nullptr;
-    for (index_ = 1; index_ < lines_.items.size(); ++index_) {
-      std::string_view line = lines_.items[index_];
+    for (index_ = 1; index_ < lines_.size(); ++index_) {
+      std::string_view line = lines_[index_];
       std::size_t pos = 0;
       while (pos < line.size() && IsBlank(line[pos])) ++pos;
       line.remove_prefix(pos);
@@ -187,9 +125,9 @@ class Parser {
       }
     };
     auto next = [&]() {
-      const long cp = DecodeUtf8(line, pos);
-      if (cp < 0) Fail("bytes that are not UTF-8");
-      return static_cast<unsigned long>(cp);
+      const std::optional<char32_t> cp = NextUtf8(line, pos);
+      if (!cp) Fail("bytes that are not UTF-8");
+      return static_cast<unsigned long>(*cp);
     };
     while (true) {
       if (pos >= line.size()) Fail(std::string("a text without its closing ") + end);
@@ -312,8 +250,8 @@ class Parser {
       if (pos >= line.size()) return bytes;
       if (line[pos] == '\\') {
         ExpectEnd(line, pos + 1);
-        if (index_ + 1 >= lines_.items.size()) Fail("hex data continued past the end of the file");
-        line = lines_.items[++index_];
+        if (index_ + 1 >= lines_.size()) Fail("hex data continued past the end of the file");
+        line = lines_[++index_];
         pos = 0;
         continue;
       }
@@ -325,7 +263,7 @@ class Parser {
     }
   }
 
-  Lines lines_;
+  std::vector<std::string_view> lines_;  // a CR before LF dropped
   std::size_t index_ = 0;
 };
 
@@ -442,8 +380,10 @@ void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials
     out.append(utf8, pos, end - pos);
     pos = end;
     if (pos >= utf8.size()) break;
-    long cp = DecodeUtf8(utf8, pos);
-    if (cp < 0) cp = static_cast<unsigned char>(utf8[pos++]);  // not UTF-8: kept as Latin-1
+    const std::size_t start = pos;
+    const std::optional<char32_t> decoded = NextUtf8(utf8, pos);
+    long cp = decoded ? static_cast<long>(*decoded) : static_cast<unsigned char>(utf8[start]);
+    if (!decoded) pos = start + 1;  // not UTF-8: kept as Latin-1
     if (cp >= 0x10000) {
       std::snprintf(buffer, sizeof buffer, "\\x%04lx\\x%04lx", 0xD800 + ((cp - 0x10000) >> 10),
                     0xDC00 + ((cp - 0x10000) & 0x3FF));

@@ -26,6 +26,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/autostart.h"
+#include "platform/local_time.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/reg_file.h"
@@ -267,15 +268,6 @@ class StoreLock {
 };
 
 // "20261216-015619" in local time.
-std::string Stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
 // One registry file: read with a cache, changed under a lock.
 class Store {
  public:
@@ -488,7 +480,7 @@ class Store {
       if (stat(path_.c_str(), &st) != 0 || !(Signature::Of(st) == sig))
         return Load(/*useCache=*/false, /*locked=*/true);  // replaced meanwhile: read that
       for (int n = 0; aside.empty(); ++n) {
-        std::string name = path_ + ".damaged-" + Stamp() + (n ? "-" + std::to_string(n) : "");
+        std::string name = path_ + ".damaged-" + LocalTimeText("%Y%m%d-%H%M%S") + (n ? "-" + std::to_string(n) : "");
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
           aside = name;
         else if (errno != EEXIST || n > 100)
