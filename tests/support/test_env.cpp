@@ -59,4 +59,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+void WriteProgram(const fs::path& path, const std::string& script) {
+  WriteFile(path, script);
+  fs::permissions(path, fs::perms(0755));
+}
+
 }  // namespace kv::test

@@ -33,5 +33,7 @@ std::filesystem::path BinaryDir();
 // Whole-file helpers for fixtures.
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// An executable script: a stand-in for a program the launcher starts.
+void WriteProgram(const std::filesystem::path& path, const std::string& script);
 
 }  // namespace kv::test

@@ -3,7 +3,6 @@
 // `wine` on PATH, minisign keys made for this test run and a main window that answers
 // from a script.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "core/state.h"
 #include "platform/registry.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/env_var.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_env.h"
 
@@ -74,15 +74,12 @@ inline void TrustKey(const std::string& text) {
 class WineStandIn {
  public:
   explicit WineStandIn(const std::filesystem::path& root)
-      : bin_(root / "bin"), log_(root / "wine-starts.log"), oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    std::filesystem::create_directories(bin_);
-    const auto script = bin_ / "wine";
-    WriteFile(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + log_.string() + "'\n");
-    chmod(script.c_str(), 0755);
-    setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
-    unsetenv("WINE");
+      : bin_(root / "bin"),
+        log_(root / "wine-starts.log"),
+        path_("PATH", bin_.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")),
+        wine_("WINE", std::nullopt) {
+    WriteProgram(bin_ / "wine", "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + log_.string() + "'\n");
   }
-  ~WineStandIn() { setenv("PATH", oldPath_.c_str(), 1); }
   WineStandIn(const WineStandIn&) = delete;
   WineStandIn& operator=(const WineStandIn&) = delete;
 
@@ -103,7 +100,8 @@ class WineStandIn {
  private:
   std::filesystem::path bin_;
   std::filesystem::path log_;
-  std::string oldPath_;
+  EnvVar path_;
+  EnvVar wine_;
 };
 
 // How a published installer is signed: as scripts/publish does, or not quite.

@@ -3,6 +3,7 @@
 #include "platform/download_test_hook.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "tests/support/env_var.h"
 #include "tests/support/update_fixture.h"
 #include "update/client_update.h"
 #include "update/download.h"
@@ -157,7 +158,7 @@ TEST_F(ClientUpdate, OversizedVersionFileIsAFailedCheck) {
 }
 
 TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
-  setenv("XDG_STATE_HOME", (home.Root() / "state").c_str(), 1);
+  const test::EnvVar state("XDG_STATE_HOME", (home.Root() / "state").string());
   struct Case {
     const char* name;
     Signed how;
@@ -200,7 +201,6 @@ TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
     EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe.minisig")) << c.name;
   }
   EXPECT_EQ(wine.Starts().size(), started);
-  unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(ClientUpdate, AutomaticRefusalIsAlsoShownInAMessageBox) {

@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "platform/log.h"
 #include "platform/download_test_hook.h"
+#include "tests/support/env_var.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/fsync_spy.h"
 #include "tests/support/loopback_server.h"
@@ -106,7 +107,7 @@ TEST_F(Download, SmallFilesAreBoundInSize) {
 }
 
 TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
-  setenv("XDG_STATE_HOME", (home.Root() / "state").c_str(), 1);
+  const test::EnvVar state("XDG_STATE_HOME", (home.Root() / "state").string());
   SetDownloadTimesForTests(1, 2);
   server.Fail("/client/aktualizace.txt", "404");
   server.Fail("/client/aktualizacePack.txt", "trickle");
@@ -129,7 +130,6 @@ TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
   EXPECT_NE(lineOf("http://kelvarra.cz/client/aktualizacePack.txt").find("too slow"), std::string::npos) << log;
   EXPECT_NE(lineOf("http://kelvarra.cz/client/KvRClientPack.exe").find("larger than 1048576 bytes"), std::string::npos) << log;
   EXPECT_NE(lineOf("http://kelvarra.cz/client/data.bin").find("No such file or directory"), std::string::npos) << log;
-  unsetenv("XDG_STATE_HOME");
 }
 
 // A loopback address that was free a moment ago and has no listener now.

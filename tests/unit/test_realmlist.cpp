@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -75,20 +77,18 @@ class Launch : public ::testing::Test {
     fs::create_directories(home_.Root() / "d");
     fs::create_directory_symlink(home_.Root() / "d", home_.Prefix() / "dosdevices" / "d:");
     const fs::path bin = home_.Root() / "bin";
-    test::WriteFile(bin / "wine",
-                    "#!/bin/sh\n"
-                    "line=\"$PWD\"\n"
-                    "for a in \"$@\"; do line=\"$line|$a\"; done\n"
-                    "printf '%s\\n' \"$line\" >> '" + Log().string() + "'\n");
-    fs::permissions(bin / "wine", fs::perms::owner_all);
-    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath_).c_str(), 1);
-    if (const char* wine = std::getenv("WINE")) oldWine_ = wine, hadWine_ = true;
-    unsetenv("WINE");
+    test::WriteProgram(bin / "wine",
+                       "#!/bin/sh\n"
+                       "line=\"$PWD\"\n"
+                       "for a in \"$@\"; do line=\"$line|$a\"; done\n"
+                       "printf '%s\\n' \"$line\" >> '" + Log().string() + "'\n");
+    const char* path = std::getenv("PATH");
+    path_.emplace("PATH", bin.string() + ":" + (path ? path : ""));
+    wine_.emplace("WINE", std::nullopt);
   }
   void TearDown() override {
-    setenv("PATH", oldPath_.c_str(), 1);
-    if (hadWine_) setenv("WINE", oldWine_.c_str(), 1);
+    wine_.reset();
+    path_.reset();
   }
 
   fs::path Log() const { return home_.Root() / "wine.log"; }
@@ -128,8 +128,7 @@ class Launch : public ::testing::Test {
   test::FakeWindow window_;
 
  private:
-  std::string oldPath_, oldWine_;
-  bool hadWine_ = false;
+  std::optional<test::EnvVar> path_, wine_;
 };
 
 TEST_F(Launch, BuiltInServerRewritesBothFilesAndStartsTheGame) {

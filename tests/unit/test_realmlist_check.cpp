@@ -9,6 +9,7 @@
 #include "game/realmlist_check.h"
 #include "platform/errors.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -207,7 +208,7 @@ TEST_F(RealmlistCheck, ShrinkingSourceEndsTheCopyWithAnErrorAndKeepsTheDestinati
 
 // Commands arriving while the copy processes messages are turned away and touch nothing.
 TEST_F(RealmlistCheck, CommandsDuringTheCopyAreRefused) {
-  setenv("WINE", "/bin/true", 1);  // should a launch slip through, start nothing real
+  const test::EnvVar wine("WINE", "/bin/true");  // should a launch slip through, start nothing real
   const std::string templ = Kelvarra + "\n" + std::string(5000, '#') + "\n" + Kelvarra;
   test::WriteFile(Template(), templ);
   test::WriteFile(Game() / "realmlist.wtf", "set realmlist old");
@@ -234,7 +235,6 @@ TEST_F(RealmlistCheck, CommandsDuringTheCopyAreRefused) {
   };
   window_.answers = {true};
   Check();
-  unsetenv("WINE");
   const std::vector<std::string> refused = {"check refused", "connect refused", "set refused",
                                             "server refused"};
   std::vector<std::string> expected;

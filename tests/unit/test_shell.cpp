@@ -11,39 +11,21 @@
 
 #include "platform/log.h"
 #include "platform/shell.h"
+#include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace kv;
+using test::EnvVar;
 
 namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~EnvVar() { Set(old_); }
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value)
-      setenv(name_, value->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A stand-in program that records its arguments, working folder, prefix, standard input
 // and session into `record` (written whole, then renamed, so a reader never sees half),
 // then where its output goes, the character set its locale gives and the locale variables
 // it got. It says hello on standard output and error first.
 void WriteStandIn(const fs::path& program, const fs::path& record) {
-  test::WriteFile(program, "#!/bin/sh\nout='" + record.string() + "'\n" + R"sh(
+  test::WriteProgram(program, "#!/bin/sh\nout='" + record.string() + "'\n" + R"sh(
 echo "out of $(basename "$0")"; echo "err of $(basename "$0")" >&2
 stdout=$(readlink /proc/$$/fd/1); stderr=$(readlink /proc/$$/fd/2)
 {
@@ -60,7 +42,6 @@ stdout=$(readlink /proc/$$/fd/1); stderr=$(readlink /proc/$$/fd/2)
   printf 'LANG=%s\n' "${LANG-unset}"
 } > "$out.part" && mv "$out.part" "$out"
 )sh");
-  fs::permissions(program, fs::perms(0755));
 }
 
 // The value of one "name=value" line of a record.
