@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
+#include "tests/support/store_seed.h"
 #include "tests/support/update_fixture.h"
 #include "ui/image_list.h"
 
@@ -54,12 +55,6 @@ void ExpectItems(QMenu* menu, std::initializer_list<Item> expected) {
   }
 }
 
-void Put(const char* key, const char* name, bool value) {
-  TRegistry reg(KEY_WRITE);
-  ASSERT_TRUE(reg.OpenKey(SettingsKey(key), true));
-  reg.WriteBool(name, value);
-}
-
 class MainWindow : public ::testing::Test {
  protected:
   static inline std::unique_ptr<TempHome> home;
@@ -75,8 +70,8 @@ class MainWindow : public ::testing::Test {
 
     // Saved settings without the update option (no check at activation), minimise to the
     // tray on, two servers.
-    Put("CheckBox2", "Boolean", true);
-    Put("CheckBox7", "Boolean", true);
+    PutFlag("CheckBox2", true);
+    PutFlag("CheckBox7", true);
     {
       TRegistry reg;
       const char* names[] = {"Alfa", "Beta"};

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
+#include "tests/support/store_seed.h"
 
 namespace kv::test {
 namespace {
@@ -328,10 +329,9 @@ TEST_F(SettingsDialog, StornoKeepsTheNewSkinUntilTheNextOpeningAfterASave) {
 }
 
 TEST_F(SettingsDialog, AFailingReadAtActivationKeepsTheEarlierReadsAndSkipsTheSkinBoxHandler) {
+  PutFlag("RadioButton2", true);
   {
     TRegistry reg(KEY_ALL_ACCESS);
-    ASSERT_TRUE(reg.OpenKey(SettingsKey("RadioButton2"), true));
-    reg.WriteBool("Boolean", true);
     ASSERT_TRUE(reg.OpenKey(SettingsKey("CheckBox4"), true));  // a key without its value
   }
   Settings([&] {

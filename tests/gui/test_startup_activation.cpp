@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "core/constants.h"
-#include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/store_seed.h"
 
 namespace kv::test {
 namespace {
@@ -28,11 +28,7 @@ class Activation : public ::testing::Test {
     home = std::make_unique<TempHome>();
     server = std::make_unique<LoopbackServer>();
     // Never saved; minimising hides to the tray, on a desktop that has one.
-    {
-      TRegistry reg(KEY_WRITE);
-      ASSERT_TRUE(reg.OpenKey(SettingsKey("CheckBox7"), true));
-      reg.WriteBool("Boolean", true);
-    }
+    PutFlag("CheckBox7", true);
     TCoolTrayIcon::SetTrayAvailableForTesting(true);
     SetDialogAnswerer(&answerer);
 
