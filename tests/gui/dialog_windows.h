@@ -12,6 +12,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
 #include "tests/gui/program_windows.h"
+#include "tests/support/modal.h"
 #include "tests/support/test_env.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -84,16 +85,12 @@ class WindowsTest : public ::testing::Test {
   // Opens a form modally and runs `body` inside its loop once the form is active; the form
   // is closed afterwards if the body left it open.
   void Modal(TForm* form, const std::function<void()>& body) {
-    bool ran = false;
-    QTimer::singleShot(0, form, [&] {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form; }, 5000));
+    EXPECT_TRUE(InModalLoop(form, [&] { form->ShowModal(); }, [&](bool active) {
+      EXPECT_TRUE(active);
       QApplication::processEvents();
       body();
-      ran = true;
       if (form->isVisible()) form->Close();
-    });
-    form->ShowModal();
-    EXPECT_TRUE(ran);
+    }));
   }
 
   // The Settings dialog opened modally, `body` run after its activation handler.

@@ -113,18 +113,11 @@ class MainWindow : public ::testing::Test {
 
   // Runs `body` inside the modal loop that `open` starts, once `form` is active; closes it.
   static void WhileModal(TForm* form, const std::function<void()>& open, const std::function<void()>& body) {
-    bool ran = false;
-    QTimer inside;  // stopped with this call, should `open` not start the loop
-    inside.setSingleShot(true);
-    QObject::connect(&inside, &QTimer::timeout, form, [&] {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form; }, 5000));
+    EXPECT_TRUE(InModalLoop(form, open, [&](bool active) {
+      EXPECT_TRUE(active);
       body();
-      ran = true;
       form->Close();
-    });
-    inside.start(0);
-    open();
-    EXPECT_TRUE(ran);
+    }));
     EXPECT_FALSE(form->isVisible());
   }
 };

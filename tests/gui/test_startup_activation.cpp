@@ -104,15 +104,11 @@ TEST_F(Activation, NotAfterAModalDialogCloses) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     bool shown = false;
-    QTimer closer;  // stopped with this scope, should the dialog not open
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, c.form, [&] {
-      shown = QTest::qWaitFor([&] { return QApplication::activeWindow() == c.form; }, 5000) && c.form->Modal();
+    InModalLoop(c.form, c.open, [&](bool active) {
+      shown = active && c.form->Modal();
       Settle();  // the dialog's own activation
       c.form->Close();
     });
-    closer.start(0);
-    c.open();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(c.form->isVisible());
     ExpectNoActivationOnReturn();
