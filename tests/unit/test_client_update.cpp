@@ -158,7 +158,7 @@ TEST_F(ClientUpdate, OversizedVersionFileIsAFailedCheck) {
 }
 
 TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
-  const test::EnvVar state("XDG_STATE_HOME", (home.Root() / "state").string());
+  const test::EnvVar stateHome("XDG_STATE_HOME", (home.Root() / "state").string());
   struct Case {
     const char* name;
     Signed how;
