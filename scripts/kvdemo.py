@@ -295,10 +295,20 @@ class Desktop:
     def start_tray(self):
         """Starts a notification area; returns once it owns the tray selection."""
         env = dict(os.environ, DISPLAY=self.display)
-        self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                                      "--height", "24", "--SetDockType", "true"], env=env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer").split(), 15, "the tray")
+        # Now and then trayer never maps its window (seen about once in six starts); a
+        # fresh one does, so it gets a second and third try.
+        for attempt in range(3):
+            self.tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                                          "--height", "24", "--SetDockType", "true"], env=env,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer").split(), 20,
+                         "the tray", self.tray)
+                return
+            except (TimeoutError, RuntimeError):
+                stop_process(self.tray)
+                if attempt == 2:
+                    raise
 
     def stop_tray(self):
         stop_process(self.tray)
