@@ -345,9 +345,9 @@ void TMain::Aktualizace1Click() { kv::CheckClientUpdateOnRequest(State, *this); 
 void TMain::ServerMenuClick(QAction* sender) { ConnectServer(Servers.at(sender->property("Tag").toInt())); }
 void TMain::TrayServerClick(QAction* sender) { ConnectServer(Servers.at(sender->property("Tag").toInt())); }
 
-void TMain::Aktuality1Click() { WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/aktuality.php")).toStdWString()); }
+void TMain::Aktuality1Click() { WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/aktuality.php"))); }
 void TMain::Onlineplayers1Click() {
-  WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/client/online/stat.php")).toStdWString());
+  WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/client/online/stat.php")));
 }
 void TMain::Refresh1Click() { WebBrowser1->Refresh(); }
 

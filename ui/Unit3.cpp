@@ -22,12 +22,16 @@ void Run(const std::function<void()>& handler) { Application::Instance().Guard(h
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The character a key press types, as the dialog's key handlers see it: 13 for Enter, 16 for
-// Ctrl+P, otherwise the typed Latin-1 character or 0.
+// The control characters the key handlers act on, as a terminal types them.
+constexpr char kEnter = '\r';
+constexpr char kCtrlP = 0x10;
+
+// The character a key press types, as the dialog's key handlers see it: kEnter, kCtrlP,
+// otherwise the typed Latin-1 character or 0.
 char TypedChar(const QKeyEvent* event) {
   const bool control = event->modifiers() & Qt::ControlModifier;
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !control) return 13;
-  if (event->key() == Qt::Key_P && control) return 16;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !control) return kEnter;
+  if (event->key() == Qt::Key_P && control) return kCtrlP;
   const QString text = event->text();
   if (text.size() == 1 && text[0].unicode() < 256) return static_cast<char>(text[0].unicode());
   return 0;
@@ -311,22 +315,15 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
     TForm::keyPressEvent(event);
     return;
   }
-  char key = TypedChar(event);
-  if (key != 0) Run([&] { Edit1KeyPress(key); });
-  if (key == 0 && TypedChar(event) != 0) event->accept();
+  if (Edit1KeyPress(TypedChar(event))) event->accept();
   else TForm::keyPressEvent(event);
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
-    char key = TypedChar(static_cast<QKeyEvent*>(event));
-    if (key != 0 && (watched == Edit1 || watched == Edit5)) {
-      Run([&] { Edit1KeyPress(key); });
-      if (key == 0) return true;
-    } else if (key != 0 && watched == ListView1) {
-      Run([&] { ListView1KeyPress(key); });
-      if (key == 0) return true;
-    }
+    const char key = TypedChar(static_cast<QKeyEvent*>(event));
+    if ((watched == Edit1 || watched == Edit5) && Edit1KeyPress(key)) return true;
+    if (watched == ListView1 && ListView1KeyPress(key)) return true;
   }
   return TForm::eventFilter(watched, event);
 }
@@ -366,10 +363,10 @@ void TForm3::Button1Click() {
 
 void TForm3::Button2Click() { Close(); }
 
-void TForm3::Edit1KeyPress(char& key) {
-  if (key != 13) return;
-  key = 0;
-  Button1Click();
+bool TForm3::Edit1KeyPress(char key) {
+  if (key != kEnter) return false;
+  Run([this] { Button1Click(); });  // a failed save still uses up the key
+  return true;
 }
 
 // ---- the server list -----------------------------------------------------------------------
@@ -389,10 +386,10 @@ void TForm3::Button9Click() {
   RemoveRows([this] { ListView1->clear(); });
 }
 
-void TForm3::ListView1KeyPress(char& key) {
-  if (key != 16) return;
-  key = 0;
-  Button6Click();
+bool TForm3::ListView1KeyPress(char key) {
+  if (key != kCtrlP) return false;
+  Run([this] { Button6Click(); });
+  return true;
 }
 
 void TForm3::ListView1SelectItem(QTreeWidgetItem* item, bool selected) {

@@ -90,9 +90,10 @@ class TForm3 : public TForm {
   void Edit4Change();
   void Edit5Change();
   void ListView1SelectItem(QTreeWidgetItem* item, bool selected);
-  // The typed character; the handler may consume it by setting it to 0.
-  void Edit1KeyPress(char& key);
-  void ListView1KeyPress(char& key);
+  // The typed character (Enter saves, Ctrl+P deletes the selected row); true when the
+  // handler used it up, so no one else sees the key.
+  bool Edit1KeyPress(char key);
+  bool ListView1KeyPress(char key);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

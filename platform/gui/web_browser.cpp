@@ -46,8 +46,8 @@ QWebEngineView* TWebBrowser::View() {
   return view_;
 }
 
-void TWebBrowser::Navigate(const std::wstring& url) {
-  const QUrl target(QString::fromStdWString(url));
+void TWebBrowser::Navigate(const QString& url) {
+  const QUrl target(url);
   if (!view_ || !waiting_.empty()) {
     waiting_.push_back(target);
     if (!view_ && isVisible()) StartSoon();

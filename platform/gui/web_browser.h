@@ -2,10 +2,10 @@
 // The embedded web view. Load errors are shown by the view itself. The browser engine starts
 // once the window around it is on screen, with the first page asked for, so the window never
 // waits for the engine and a launcher that shows no start page stays small.
+#include <QString>
 #include <QUrl>
 #include <QWidget>
 #include <deque>
-#include <string>
 
 class QMenu;
 class QWebEngineView;
@@ -18,7 +18,7 @@ class TWebBrowser : public QWidget {
   explicit TWebBrowser(QWidget* parent = nullptr);
   // Pages asked for before the engine runs are loaded one after another, each once the one
   // before has loaded, so every request reaches the server and the last page stays shown.
-  void Navigate(const std::wstring& url);
+  void Navigate(const QString& url);
   // Reloads the page shown; with no page yet there is nothing to reload.
   void Refresh();
   // The menu shown on a right click in the page, in place of the browser's own.
