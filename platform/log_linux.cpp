@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/local_time.h"
 #include "platform/user_dirs.h"
 
@@ -23,13 +24,6 @@ std::mutex& LogMutex() {
 }
 
 std::string Folder() { return XdgStateHome() + "/kelvarra-client"; }
-
-void MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1))
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  mkdir(path.c_str(), 0700);
-}
 
 const char* LevelName(Level level) {
   switch (level) {
@@ -51,7 +45,11 @@ void WriteAll(int fd, const std::string& bytes) {
 }
 
 int OpenLogFile() {
-  MakeFolders(Folder());
+  try {
+    CreateFolders(Folder());
+  } catch (const std::exception&) {
+    // The open below fails and says so by its result.
+  }
   const std::string path = FilePath();
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && st.st_size >= kRotateAt)

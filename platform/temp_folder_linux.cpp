@@ -1,6 +1,5 @@
 #include "platform/temp_folder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,27 +7,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/user_dirs.h"
 
 namespace kv {
-namespace {
-
-bool MakeFolder(const std::string& path) {
-  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-}  // namespace
 
 AnsiString GetTempPathA() {
   const std::string base = XdgCacheHome();
-  // Create every missing level; only the last two are ours.
-  for (std::size_t slash = base.find('/', 1); slash != std::string::npos;
-       slash = base.find('/', slash + 1))
-    MakeFolder(base.substr(0, slash));
-  const std::string app = base + "/kelvarra-client";
-  const std::string temp = app + "/Temp";
-  if (!MakeFolder(base) || !MakeFolder(app) || !MakeFolder(temp)) return {};
+  const std::string temp = base + "/kelvarra-client/Temp";
+  try {
+    CreateFolders(temp);
+  } catch (const std::exception&) {
+    return {};
+  }
 
   // Private: a real folder of ours that nobody else can enter, or nothing.
   struct stat st;
