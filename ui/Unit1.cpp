@@ -1,7 +1,8 @@
 #include "ui/Unit1.h"
 
-#include <QApplication>
 #include <algorithm>
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QVBoxLayout>
