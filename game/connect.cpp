@@ -23,26 +23,29 @@ bool RefusedWhileCopying(MainWindowPort& window) {
 
 void ConnectToKelvarra(const LauncherState& state, MainWindowPort& window) {
   if (RefusedWhileCopying(window)) return;
-  WriteRealmlistFiles(state.GameFolder, ProjectHost);
-  ShellOpen(JoinPath(state.GameFolder, "wow.exe"));  // its result does not matter
+  const WinPath gameFolder(state.GameFolder);
+  WriteRealmlistFiles(gameFolder, ProjectHost);
+  ShellOpen(gameFolder / "wow.exe");  // its result does not matter
   if (state.CloseAfterLaunch) window.CloseMain();
 }
 
 void SetRealmlistToKelvarra(const LauncherState& state, MainWindowPort& window) {
   if (RefusedWhileCopying(window)) return;
-  if (!FileExists(JoinPath(state.GameFolder, "realmlist.wtf"))) {
+  const WinPath gameFolder(state.GameFolder);
+  if (!FileExists(gameFolder / "realmlist.wtf")) {
     window.SetStatus(A("Soubor realmlist.wtf nebyl nalezen"));
     return;
   }
-  WriteRealmlistFiles(state.GameFolder, ProjectHost);
+  WriteRealmlistFiles(gameFolder, ProjectHost);
   window.SetStatus(A("Realmlist byl přepsán na server Kelvarra."));
 }
 
 void ConnectServer(const TServerEntry& entry) {
   // No window to report on here: the refusal goes to the error box.
   if (RealmlistCopyRunning()) throw Exception(RealmlistBusyText());
-  WriteRealmlistFiles(ExeFolder(entry.File), entry.Server);
-  ShellOpen(entry.File);
+  const WinPath program(entry.File);
+  WriteRealmlistFiles(ExeFolder(program), entry.Server);
+  ShellOpen(program);
 }
 
 }  // namespace kv

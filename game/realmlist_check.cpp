@@ -55,7 +55,7 @@ AnsiString RealmlistBusyText() {
   return A("Realmlist se právě přepisuje, zkuste to znovu po dokončení.");
 }
 
-void CopyFileWithProgress(const AnsiString& source, const AnsiString& destination,
+void CopyFileWithProgress(const WinPath& source, const WinPath& destination,
                           MainWindowPort& window) {
   CopyRunningMark running;
   InFile in(source);  // a missing source fails before the destination is touched
@@ -89,7 +89,7 @@ void CheckRealmlist(const LauncherState& state, MainWindowPort& window) {
 
   AnsiString lastLine;
   try {
-    TextReader reader(JoinPath(state.GameFolder, "realmlist.wtf"));
+    TextReader reader(WinPath(state.GameFolder) / "realmlist.wtf");
     while (!reader.AtEnd()) lastLine = reader.ReadLine();
   } catch (const IoError& error) {
     // The line read before the error still counts.
@@ -101,8 +101,9 @@ void CheckRealmlist(const LauncherState& state, MainWindowPort& window) {
     return;
   }
   if (window.Confirm(A("Není nastaven na server Kelvarra, chcete tak učinit?"))) {
-    CopyFileWithProgress(RealmlistTemplate, JoinPath(state.GameFolder, "realmlist.wtf"), window);
-    CopyFileWithProgress(RealmlistTemplate, JoinPath(state.GameFolder, "WoW473519.wtf"), window);
+    const WinPath gameFolder(state.GameFolder);
+    CopyFileWithProgress(WinPath(RealmlistTemplate), gameFolder / "realmlist.wtf", window);
+    CopyFileWithProgress(WinPath(RealmlistTemplate), gameFolder / "WoW473519.wtf", window);
     window.SetStatus(A("Realmlist byl přepsán na server Kelvarra."));
   } else {
     window.SetStatus(A("Realmlist je nastaven na: ") + lastLine);

@@ -3,6 +3,7 @@
 // realmlist files.
 #include "core/state.h"
 #include "core/window_port.h"
+#include "platform/path_types.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -14,7 +15,7 @@ void CheckRealmlist(const LauncherState& state, MainWindowPort& window);
 
 // Block copy (4097-byte blocks) driving the progress bar and processing messages after each
 // block. IoError on failure.
-void CopyFileWithProgress(const AnsiString& source, const AnsiString& destination,
+void CopyFileWithProgress(const WinPath& source, const WinPath& destination,
                           MainWindowPort& window);
 
 // True while a template copy runs; commands that write the realmlist files refuse meanwhile.

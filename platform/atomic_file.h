@@ -20,6 +20,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/path_types.h"
+
 namespace kv {
 
 // A host file descriptor, closed with its owner.
@@ -55,7 +57,7 @@ class AtomicFileWriter {
  public:
   // Checks the target and opens the temporary file; throws std::system_error. A new file
   // gets `newFileMode` under the umask; an existing one keeps its mode.
-  explicit AtomicFileWriter(const std::string& hostPath, mode_t newFileMode = 0666);
+  explicit AtomicFileWriter(const HostPath& hostPath, mode_t newFileMode = 0666);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -69,7 +71,7 @@ class AtomicFileWriter {
   // Whether the folder refused new files and the target is rewritten in place.
   bool InPlace() const { return inPlace_.get() >= 0; }
   // The file the bytes end up in: the target, or the final target of its links.
-  const std::string& Target() const { return target_; }
+  HostPath Target() const { return HostPath(target_); }
 
  private:
   std::string target_;
@@ -78,9 +80,9 @@ class AtomicFileWriter {
   UniqueFd inPlace_;  // the target itself, opened for an in-place rewrite
 };
 
-void ReplaceFileAtomically(const std::string& hostPath, std::string_view bytes);
+void ReplaceFileAtomically(const HostPath& hostPath, std::string_view bytes);
 
 // Creates the folder and its parents (mode 0700 for new ones); throws std::system_error.
-void CreateFolders(const std::string& hostPath);
+void CreateFolders(const HostPath& folder);
 
 }  // namespace kv

@@ -114,17 +114,18 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   return *this;
 }
 
-void CreateFolders(const std::string& hostPath) {
+void CreateFolders(const HostPath& folder) {
+  const std::string& hostPath = folder.str();
   struct stat st;
   if (hostPath.empty() || stat(hostPath.c_str(), &st) == 0) return;
   const std::string parent = Folder(hostPath);
-  if (parent != hostPath && parent != "." && parent != "/") CreateFolders(parent);
+  if (parent != hostPath && parent != "." && parent != "/") CreateFolders(HostPath(parent));
   if (mkdir(hostPath.c_str(), 0700) != 0 && errno != EEXIST)
     Fail(errno, "cannot create " + hostPath);
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& hostPath, mode_t newFileMode)
-    : target_(FollowLinks(hostPath)) {
+AtomicFileWriter::AtomicFileWriter(const HostPath& hostPath, mode_t newFileMode)
+    : target_(FollowLinks(hostPath.str())) {
   struct stat st;
   const bool exists = stat(target_.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) Fail(errno, "cannot reach " + target_);
@@ -193,7 +194,7 @@ void AtomicFileWriter::Commit() {
   SyncFolder(Folder(target_));
 }
 
-void ReplaceFileAtomically(const std::string& hostPath, std::string_view bytes) {
+void ReplaceFileAtomically(const HostPath& hostPath, std::string_view bytes) {
   // The platform's own files (store, autostart entry) are private when new.
   AtomicFileWriter file(hostPath, 0600);
   file.Write(bytes.data(), bytes.size());

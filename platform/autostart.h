@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "platform/path_types.h"
 #include "platform/user_dirs.h"
 
 namespace kv {
 
-std::string AutostartFile();
+HostPath AutostartFile();
 
 // What an entry says besides the command.
 struct AutostartContext {
-  std::string folder;       // Path=: the folder the launcher was started from ("": none)
-  AnsiString programPath;   // the running launcher as it is stored (ProgramPath())
-  std::string programFile;  // the running launcher's real file (host path, UTF-8)
+  HostPath folder;       // Path=: the folder the launcher was started from (empty: none)
+  WinPath programPath;   // the running launcher as it is stored (ProgramPath())
+  HostPath programFile;  // the running launcher's real file
 };
 
 // The running launcher's context: its current directory and /proc/self/exe.

@@ -71,7 +71,7 @@ std::string DesktopString(const std::string& text) {
 
 }  // namespace
 
-std::string AutostartFile() { return XdgConfigHome() + "/autostart/ClientKvR.desktop"; }
+HostPath AutostartFile() { return XdgConfigHome() / "autostart/ClientKvR.desktop"; }
 
 std::string DesktopExec(const std::vector<std::string>& args) {
   std::string line;
@@ -85,39 +85,39 @@ std::string DesktopExec(const std::vector<std::string>& args) {
 AutostartContext CurrentAutostartContext() {
   AutostartContext context;
   std::error_code ec;
-  context.folder = fs::current_path(ec).string();
-  context.programFile = fs::read_symlink("/proc/self/exe", ec).string();
-  if (ec) context.programFile.clear();
+  context.folder = HostPath(fs::current_path(ec).string());
+  context.programFile = HostPath(fs::read_symlink("/proc/self/exe", ec).string());
+  if (ec) context.programFile = {};
   context.programPath = ProgramPath();
   return context;
 }
 
 std::string AutostartEntry(const AnsiString& command, const AutostartContext& context) {
   const std::vector<AnsiString> parts = SplitCommand(command);
-  const bool self = !context.programFile.empty() && parts[0] == context.programPath;
+  const bool self = !context.programFile.empty() && WinPath(parts[0]) == context.programPath;
   std::vector<std::string> args;
-  args.push_back(self ? context.programFile : HostPath(parts[0]));
-  for (std::size_t i = 1; i < parts.size(); ++i) args.push_back(ToUtf8(parts[i]));
+  args.push_back((self ? context.programFile : ToHostPath(WinPath(parts[0]))).str());
+  for (std::size_t i = 1; i < parts.size(); ++i) args.push_back(ToUtf8(parts[i]).str());
   std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Name=Kelvarra client\n"
       "Icon=kelvarra-client\n"
       "Exec=" + DesktopExec(args) + "\n";
-  if (!context.folder.empty()) entry += "Path=" + DesktopString(context.folder) + "\n";
+  if (!context.folder.empty()) entry += "Path=" + DesktopString(context.folder.str()) + "\n";
   return entry;
 }
 
 void WriteAutostart(const AnsiString& command) {
   const std::string entry = AutostartEntry(command, CurrentAutostartContext());
-  CreateFolders(XdgConfigHome() + "/autostart");
+  CreateFolders(XdgConfigHome() / "autostart");
   ReplaceFileAtomically(AutostartFile(), entry);
 }
 
 void RemoveAutostart() {
-  const std::string file = AutostartFile();
+  const HostPath file = AutostartFile();
   if (unlink(file.c_str()) != 0 && errno != ENOENT)
-    throw std::system_error(errno, std::generic_category(), "cannot remove " + file);
+    throw std::system_error(errno, std::generic_category(), "cannot remove " + file.str());
 }
 
 }  // namespace kv

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text.h"
+#include "platform/path_types.h"
 
 namespace kv {
 
@@ -19,7 +19,7 @@ struct TransferBounds {
 // now holds the fetched resource: it is written through the atomic writer and put in
 // place on success; HTTP errors, a broken bound and local failures give false, and every
 // failure is logged with its cause. Honours http_proxy and no_proxy; follows redirects.
-bool URLDownloadToFile(const std::string& url, const AnsiString& file,
+bool URLDownloadToFile(const std::string& url, const WinPath& file,
                        const TransferBounds& bounds = {});
 
 }  // namespace kv

@@ -66,10 +66,10 @@ TransferBounds Effective(TransferBounds bounds) {
 }
 
 // True when the resource arrived; otherwise `failure` says why.
-bool Transfer(const std::string& url, const AnsiString& file, const TransferBounds& bounds,
+bool Transfer(const std::string& url, const WinPath& file, const TransferBounds& bounds,
               std::string& failure, long& status) {
   // An existing read-only file is refused, as every file the launcher replaces.
-  AtomicFileWriter part(HostPath(file));
+  AtomicFileWriter part(ToHostPath(file));
   Body body{&part, bounds.maxBytes, 0, {}};
   EasyHandle easy;
   if (!easy.handle) {
@@ -120,7 +120,7 @@ void SetDownloadTimesForTests(long slowSeconds, long totalSeconds) {
   totalSecondsForTests = totalSeconds > 0 ? totalSeconds : 0;
 }
 
-bool URLDownloadToFile(const std::string& url, const AnsiString& file,
+bool URLDownloadToFile(const std::string& url, const WinPath& file,
                        const TransferBounds& bounds) {
   GlobalInit();
   std::string failure;
@@ -132,7 +132,7 @@ bool URLDownloadToFile(const std::string& url, const AnsiString& file,
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  std::string line = "failed: " + url + " into " + ToUtf8(file) + ": " + failure;
+  std::string line = "failed: " + url + " into " + ToUtf8(file.text()).str() + ": " + failure;
   line += status != 0 ? " (HTTP status " + std::to_string(status) + ")" : " (no HTTP status)";
   log::Error("download", line);
   return false;

@@ -7,23 +7,23 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/path_types.h"
 
 namespace kv {
 
 class AtomicFileWriter;
 
-bool FileExists(const AnsiString& path);
+bool FileExists(const WinPath& path);
 // True when a file was deleted.
-bool DeleteFile(const AnsiString& path);
+bool DeleteFile(const WinPath& path);
 
 // Replaces the file's content as OutFile does: a failure leaves the former content.
-void WriteWholeFile(const AnsiString& path, std::string_view bytes);
+void WriteWholeFile(const WinPath& path, std::string_view bytes);
 
 // A file opened for reading byte by byte.
 class InFile {
  public:
-  explicit InFile(const AnsiString& path);  // must exist
+  explicit InFile(const WinPath& path);  // must exist
   ~InFile();
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
@@ -40,7 +40,7 @@ class InFile {
 // leaves the destination as it was. A read-only existing file is refused with code 5.
 class OutFile {
  public:
-  explicit OutFile(const AnsiString& path);
+  explicit OutFile(const WinPath& path);
   ~OutFile();
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
@@ -49,7 +49,7 @@ class OutFile {
   void Commit();
 
  private:
-  std::string host_;
+  HostPath host_;
   std::unique_ptr<AtomicFileWriter> file_;
 };
 
@@ -58,7 +58,7 @@ class OutFile {
 // inside a line ends the line's content up to the next LF; no length limit.
 class TextReader {
  public:
-  explicit TextReader(const AnsiString& path);  // must exist
+  explicit TextReader(const WinPath& path);  // must exist
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;

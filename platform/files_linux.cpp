@@ -28,8 +28,8 @@ bool ParentMissing(const std::string& hostPath) {
   throw IoError(IoError::CodeFromErrno(err, err == ENOENT && ParentMissing(hostPath)));
 }
 
-int OpenForReading(const AnsiString& path) {
-  const std::string host = HostPath(path);
+int OpenForReading(const WinPath& path) {
+  const std::string host = ToHostPath(path).str();
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowErrno(errno, host);
   struct stat st;
@@ -42,24 +42,24 @@ int OpenForReading(const AnsiString& path) {
 
 }  // namespace
 
-bool FileExists(const AnsiString& path) {
+bool FileExists(const WinPath& path) {
   try {
     struct stat st;
-    return stat(HostPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return stat(ToHostPath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   } catch (const IoError&) {
     return false;
   }
 }
 
-bool DeleteFile(const AnsiString& path) {
+bool DeleteFile(const WinPath& path) {
   try {
-    return unlink(HostPath(path).c_str()) == 0;
+    return unlink(ToHostPath(path).c_str()) == 0;
   } catch (const IoError&) {
     return false;
   }
 }
 
-void WriteWholeFile(const AnsiString& path, std::string_view bytes) {
+void WriteWholeFile(const WinPath& path, std::string_view bytes) {
   OutFile out(path);
   out.Write(bytes.data(), bytes.size());
   out.Commit();
@@ -67,7 +67,7 @@ void WriteWholeFile(const AnsiString& path, std::string_view bytes) {
 
 // --- InFile ---
 
-InFile::InFile(const AnsiString& path) : fd_(OpenForReading(path)) {}
+InFile::InFile(const WinPath& path) : fd_(OpenForReading(path)) {}
 
 InFile::~InFile() {
   if (fd_ >= 0) close(fd_);
@@ -89,11 +89,11 @@ std::size_t InFile::Read(char* buffer, std::size_t count) {
 
 // --- OutFile ---
 
-OutFile::OutFile(const AnsiString& path) : host_(HostPath(path)) {
+OutFile::OutFile(const WinPath& path) : host_(ToHostPath(path)) {
   try {
     file_ = std::make_unique<AtomicFileWriter>(host_);
   } catch (const std::system_error& e) {
-    ThrowErrno(e.code().value(), host_);
+    ThrowErrno(e.code().value(), host_.str());
   }
 }
 
@@ -115,14 +115,14 @@ void OutFile::Commit() {
   try {
     file_->Commit();
   } catch (const std::system_error& e) {
-    ThrowErrno(e.code().value(), host_);
+    ThrowErrno(e.code().value(), host_.str());
   }
 }
 
 // --- TextReader ---
 
 struct TextReader::Impl {
-  explicit Impl(const AnsiString& path) : file(path), buffer(64 * 1024) {}
+  explicit Impl(const WinPath& path) : file(path), buffer(64 * 1024) {}
 
   // The next byte without taking it, or -1 at the end of the file.
   int Peek() {
@@ -145,7 +145,7 @@ namespace {
 constexpr int kCtrlZ = 0x1A;
 }
 
-TextReader::TextReader(const AnsiString& path) : impl_(std::make_unique<Impl>(path)) {}
+TextReader::TextReader(const WinPath& path) : impl_(std::make_unique<Impl>(path)) {}
 
 TextReader::~TextReader() = default;
 

@@ -4,8 +4,9 @@
 // $XDG_STATE_HOME/kelvarra-client/kelvarra-client.log, which is rotated at 1 MiB (one
 // older file, .1, is kept). Messages are UTF-8. Logging never throws and never stops
 // what the launcher is doing.
-#include <string>
 #include <string_view>
+
+#include "platform/path_types.h"
 
 namespace kv::log {
 
@@ -24,7 +25,7 @@ inline void Error(std::string_view area, std::string_view message) noexcept {
 }
 
 // The log file's host path.
-std::string FilePath();
+HostPath FilePath();
 
 // A descriptor open for appending to the log, for the output of programs the launcher
 // starts; /dev/null when the log cannot be opened. The caller closes it.

@@ -23,7 +23,7 @@ std::mutex& LogMutex() {
   return m;
 }
 
-std::string Folder() { return XdgStateHome() + "/kelvarra-client"; }
+HostPath Folder() { return XdgStateHome() / "kelvarra-client"; }
 
 const char* LevelName(Level level) {
   switch (level) {
@@ -50,7 +50,7 @@ int OpenLogFile() {
   } catch (const std::exception&) {
     // The open below fails and says so by its result.
   }
-  const std::string path = FilePath();
+  const std::string path = FilePath().str();
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && st.st_size >= kRotateAt)
     std::rename(path.c_str(), (path + ".1").c_str());
@@ -59,7 +59,7 @@ int OpenLogFile() {
 
 }  // namespace
 
-std::string FilePath() { return Folder() + "/kelvarra-client.log"; }
+HostPath FilePath() { return Folder() / "kelvarra-client.log"; }
 
 void Write(Level level, std::string_view area, std::string_view message) noexcept {
   const int saved = errno;

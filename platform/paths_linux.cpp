@@ -33,8 +33,8 @@ std::string FindIgnoringCase(const std::string& folder, const AnsiString& name) 
   if (!dir) return {};
   while (const dirent* e = readdir(dir.get())) {
     const std::string entry = e->d_name;
-    const AnsiString ansi = FromUtf8(entry);
-    if (ToUtf8(ansi) == entry && SameText1250(ansi, name)) return entry;
+    const AnsiString ansi = FromUtf8(Utf8String(entry));
+    if (ToUtf8(ansi).str() == entry && SameText1250(ansi, name)) return entry;
   }
   return {};
 }
@@ -49,7 +49,7 @@ std::string AppendComponents(std::string base, std::string_view rest) {
     while (j < rest.size() && !IsSeparator(rest[j])) ++j;
     const AnsiString name(rest.substr(i, j - i));
     if (!name.empty()) {
-      std::string host = ToUtf8(name);
+      std::string host = ToUtf8(name).str();
       const std::string folder = base;
       if (!base.empty() && base.back() != '/') base += '/';
       if (lookUp && name != "." && name != ".." && !Exists(base + host)) {
@@ -108,7 +108,7 @@ std::string Canonical(const std::string& hostPath) {
 
 // The folder a drive letter stands for, or empty when the drive is not mapped.
 std::string DriveRoot(char letter) {
-  const std::string device = WinePrefix() + "/dosdevices/" + letter + ':';
+  const std::string device = WinePrefix().str() + "/dosdevices/" + letter + ':';
   std::error_code ec;
   const fs::path root = fs::canonical(device, ec);
   if (ec || !fs::is_directory(root, ec)) return {};
@@ -117,19 +117,17 @@ std::string DriveRoot(char letter) {
 
 }  // namespace
 
-std::string WinePrefix() {
+HostPath WinePrefix() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) {
     std::string p = prefix;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
-    return p;
+    return HostPath(p);
   }
-  return HomeFolder() + "/.wine";
+  return HomeFolder() / ".wine";
 }
 
-bool IsHostPath(const AnsiString& path) { return !path.empty() && path[0] == '/'; }
-
-std::string HostPath(const AnsiString& windowsPath) {
-  const AnsiString& p = windowsPath;
+HostPath ToHostPath(const WinPath& windowsPath) {
+  const AnsiString& p = windowsPath.text();
   if (p.size() >= 2 && p[1] == ':' &&
       ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
     const char letter = static_cast<char>(p[0] | 0x20);
@@ -137,13 +135,14 @@ std::string HostPath(const AnsiString& windowsPath) {
     const std::string root = DriveRoot(letter);
     if (root.empty()) throw IoError(3);
     // "C:name" is taken from the drive's root: the launcher keeps no per-drive folder.
-    return AppendComponents(root, CollapseDots(std::string_view(p).substr(2)));
+    return HostPath(AppendComponents(root, CollapseDots(std::string_view(p).substr(2))));
   }
-  if (!p.empty() && IsSeparator(p[0])) return AppendComponents("/", CollapseDots(p));
-  return AppendComponents("", p);
+  if (!p.empty() && IsSeparator(p[0])) return HostPath(AppendComponents("/", CollapseDots(p)));
+  return HostPath(AppendComponents("", p));
 }
 
-AnsiString WindowsPath(const std::string& hostPath) {
+WinPath ToWinPath(const HostPath& host) {
+  const std::string& hostPath = host.str();
   if (hostPath.empty()) return {};
   std::string absolute = hostPath;
   if (absolute[0] != '/') {
@@ -174,15 +173,16 @@ AnsiString WindowsPath(const std::string& hostPath) {
     if (c == '/') c = '\\';
   if (rest.empty() || rest[0] != '\\') rest.insert(rest.begin(), '\\');
   if (hostPath.back() == '/' && rest.back() != '\\') rest += '\\';
-  return AnsiString(1, static_cast<char>(bestLetter - 0x20)) + ':' + FromUtf8(rest);
+  return WinPath(AnsiString(1, static_cast<char>(bestLetter - 0x20)) + ':' +
+                 FromUtf8(Utf8String(rest)));
 }
 
-AnsiString ProgramPath() {
+WinPath ProgramPath() {
   std::error_code ec;
   const std::string exe = fs::read_symlink("/proc/self/exe", ec).string();
   if (ec) return {};
-  AnsiString windows = WindowsPath(exe);
-  return windows.empty() ? FromUtf8(exe) : windows;
+  WinPath windows = ToWinPath(HostPath(exe));
+  return windows.empty() ? WinPath(FromUtf8(Utf8String(exe))) : windows;
 }
 
 }  // namespace kv

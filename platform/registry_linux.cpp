@@ -63,8 +63,8 @@ class AutostartFailed : public std::runtime_error {
 // A name of the file folded for comparison; none when it does not fit the code page (such
 // a name cannot be reached from the logic, but stays in the file).
 std::optional<AnsiString> Folded(std::string_view utf8) {
-  AnsiString ansi = FromUtf8(utf8);
-  if (ToUtf8(ansi) != utf8) return std::nullopt;
+  AnsiString ansi = FromUtf8(Utf8String(std::string(utf8)));
+  if (ToUtf8(ansi).str() != utf8) return std::nullopt;
   return UpperCase1250(ansi);
 }
 
@@ -130,7 +130,7 @@ struct Snapshot {
     created = false;
     if (reg::Key* key = Find(folded)) return *key;
     reg::Key key;
-    for (const AnsiString& part : path) key.path += (key.path.empty() ? "" : "\\") + ToUtf8(part);
+    for (const AnsiString& part : path) key.path += (key.path.empty() ? "" : "\\") + ToUtf8(part).str();
     key.Touch(now);
     file.keys.push_back(std::move(key));
     created = true;
@@ -273,7 +273,7 @@ class Store {
  public:
   // `own`: the launcher's own file, which it sets aside when damaged; other files (Wine's)
   // are only reported.
-  Store(std::string path, bool own) : path_(std::move(path)), own_(own) {}
+  Store(const HostPath& path, bool own) : path_(path.str()), own_(own) {}
 
   // The current content; a missing file is an empty registry.
   std::shared_ptr<const Snapshot> Read() const { return Load(/*useCache=*/true, /*locked=*/false); }
@@ -309,7 +309,7 @@ class Store {
               bool changedBase) const {
     const std::string folder = path_.substr(0, path_.rfind('/'));
     try {
-      CreateFolders(folder);
+      CreateFolders(HostPath(folder));
     } catch (const std::system_error& e) {
       throw WriteFailed(e.what());
     }
@@ -333,7 +333,7 @@ class Store {
     std::string text = reg::Write(snapshot->file);
     try {
       RemoveLeftovers(folder);
-      ReplaceFileAtomically(path_, text);
+      ReplaceFileAtomically(HostPath(path_), text);
     } catch (const std::system_error& e) {
       if (formerEntry) RestoreAutostart(*formerEntry);
       throw WriteFailed(e.what());
@@ -397,7 +397,7 @@ class Store {
   [[noreturn]] void Unreadable(bool locked) const {
     const std::string reason = std::strerror(errno);
     if (locked) throw WriteFailed("cannot read " + path_ + ": " + reason);
-    throw RegistryError(FromUtf8("Cannot read the registry file '" + path_ + "': " + reason));
+    throw RegistryError(FromUtf8(Utf8String("Cannot read the registry file '" + path_ + "': " + reason)));
   }
 
   // The file's bytes with its signature; none when it is missing.
@@ -454,7 +454,7 @@ class Store {
     } catch (const reg::ParseError& e) {
       const std::string what = "the registry file " + path_ + " is damaged at line " +
                                std::to_string(e.line()) + " (" + e.what() + ")";
-      if (!own_) throw RegistryError(FromUtf8(what + "; it is left as it is."));
+      if (!own_) throw RegistryError(FromUtf8(Utf8String(what + "; it is left as it is.")));
       return SetAside(raw.sig, what, locked);
     }
     snapshot->Index();
@@ -492,7 +492,7 @@ class Store {
     if (!aside.empty()) {
       log::Error("store", what + "; kept as " + aside + ", the settings start empty");
       Notify(A("Soubor s nastavením byl poškozený. Klient ho beze změny uschoval jako\n") +
-             FromUtf8(aside) + A("\na pokračuje s výchozím nastavením jako při prvním spuštění."));
+             FromUtf8(Utf8String(aside)) + A("\na pokračuje s výchozím nastavením jako při prvním spuštění."));
       return Empty();
     }
     log::Error("store", what + "; " + failure + "; the settings start empty");
@@ -500,7 +500,7 @@ class Store {
       std::lock_guard<std::mutex> guard(CacheMutex());
       KnownDamaged().insert({path_, sig});
     }
-    Notify(A("Soubor s nastavením je poškozený a nepodařilo se ho uschovat:\n") + FromUtf8(path_) +
+    Notify(A("Soubor s nastavením je poškozený a nepodařilo se ho uschovat:\n") + FromUtf8(Utf8String(path_)) +
            A("\nKlient pokračuje s výchozím nastavením, ale změny nastavení neuloží, dokud "
              "soubor neopravíte nebo nepřesunete."));
     if (locked) throw WriteFailed(what + "; " + failure);
@@ -511,13 +511,13 @@ class Store {
   static std::optional<std::string> SetAutostart(const Change& change, const Snapshot& s) {
     std::optional<std::string> former;
     {
-      std::ifstream in(AutostartFile(), std::ios::binary);
+      std::ifstream in(AutostartFile().str(), std::ios::binary);
       if (in) former.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     try {
       const reg::Value* value = FindValue(s.Find(change.key->folded), change.name);
       if (change.kind == Change::Kind::Set && value)
-        WriteAutostart(FromUtf8(value->text));
+        WriteAutostart(FromUtf8(Utf8String(value->text)));
       else
         RemoveAutostart();
     } catch (const std::exception& e) {
@@ -551,8 +551,8 @@ class Store {
   bool own_;
 };
 
-Store UserStore() { return Store(XdgConfigHome() + "/kelvarra-client/user.reg", true); }
-Store MachineStore() { return Store(WinePrefix() + "/system.reg", false); }
+Store UserStore() { return Store(XdgConfigHome() / "kelvarra-client/user.reg", true); }
+Store MachineStore() { return Store(WinePrefix() / "system.reg", false); }
 
 }  // namespace
 
@@ -680,7 +680,7 @@ struct TRegistry::Impl {
 
   void Write(const AnsiString& name, reg::Value value) {
     if (!canWrite()) SetFailed(name);
-    value.name = ToUtf8(name);
+    value.name = ToUtf8(name).str();
     Make({Change::Kind::Set, key, name}, &value);
   }
 };
@@ -743,7 +743,7 @@ AnsiString TRegistry::ReadString(const AnsiString& name) {
     }
     utf8 = reg::Utf16ToUtf8(units);
   }
-  return FromUtf8(utf8);
+  return FromUtf8(Utf8String(utf8));
 }
 
 int TRegistry::ReadInteger(const AnsiString& name) {
@@ -762,7 +762,7 @@ int TRegistry::ReadInteger(const AnsiString& name) {
 bool TRegistry::ReadBool(const AnsiString& name) { return ReadInteger(name) != 0; }
 
 void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
-  impl_->Write(name, reg::Value::String({}, ToUtf8(value)));
+  impl_->Write(name, reg::Value::String({}, ToUtf8(value).str()));
 }
 
 void TRegistry::WriteInteger(const AnsiString& name, int value) {
@@ -798,7 +798,7 @@ std::vector<AnsiString> TRegistry::GetKeyNames() {
     }
     if (folded != d.key->folded) continue;
     const std::optional<AnsiString> child = Folded(parts[current.size()]);
-    if (child && seen.insert(*child).second) names.push_back(FromUtf8(parts[current.size()]));
+    if (child && seen.insert(*child).second) names.push_back(FromUtf8(Utf8String(parts[current.size()])));
   }
   return names;
 }

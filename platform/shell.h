@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/text.h"
+#include "platform/path_types.h"
 
 namespace kv {
 
@@ -9,6 +9,6 @@ namespace kv {
 // never run through a command shell, gets a UTF-8 character type and writes its output to
 // the launcher's log. Returns whether the program could be started (a failure is logged);
 // the launcher does not look at it.
-bool ShellOpen(const AnsiString& file);
+bool ShellOpen(const WinPath& file);
 
 }  // namespace kv

@@ -215,16 +215,17 @@ bool Start(const std::vector<std::string>& args, const std::vector<std::string>&
   return err == 0;
 }
 
-bool HasExtension(const AnsiString& file, const char* ext) {
+bool HasExtension(const WinPath& path, const char* ext) {
+  const AnsiString& file = path.text();
   const std::size_t dot = file.find_last_of('.');
   if (dot == AnsiString::npos) return false;
-  const std::size_t sep = file.find_last_of(IsHostPath(file) ? "\\/" : "\\");
+  const std::size_t sep = file.find_last_of(path.IsHost() ? "\\/" : "\\");
   if (sep != AnsiString::npos && sep > dot) return false;
   return SameText1250(std::string_view(file).substr(dot + 1), ext);
 }
 
 // The URL= value of an Internet shortcut's [InternetShortcut] section, or empty.
-AnsiString ShortcutUrl(const AnsiString& file) {
+AnsiString ShortcutUrl(const WinPath& file) {
   TextReader reader(file);
   bool inSection = false;
   while (!reader.AtEnd()) {
@@ -242,34 +243,34 @@ AnsiString ShortcutUrl(const AnsiString& file) {
 }
 
 // A host path for xdg-open: absolute, so that it can never be taken for an option.
-std::string DocumentPath(const AnsiString& file) {
-  const std::string host = HostPath(file);
+std::string DocumentPath(const WinPath& file) {
+  const std::string host = ToHostPath(file).str();
   if (!host.empty() && host[0] == '/') return host;
   return (std::filesystem::current_path() / host).string();
 }
 
 }  // namespace
 
-bool ShellOpen(const AnsiString& file) {
+bool ShellOpen(const WinPath& file) {
   try {
     if (HasExtension(file, "exe") || HasExtension(file, "bat") || HasExtension(file, "msi")) {
       const char* wine = std::getenv("WINE");
       // Wine takes the Windows path itself; a host path is handed over as a clean one.
-      const std::string target = IsHostPath(file) ? HostPath(file) : ToUtf8(file);
-      return Start({wine && *wine ? wine : "wine", target}, {"WINEPREFIX=" + WinePrefix()});
+      const std::string target = file.IsHost() ? ToHostPath(file).str() : ToUtf8(file.text()).str();
+      return Start({wine && *wine ? wine : "wine", target}, {"WINEPREFIX=" + WinePrefix().str()});
     }
     if (HasExtension(file, "url")) {
       const AnsiString url = ShortcutUrl(file);
       if (url.empty()) {
-        log::Error("shell", "cannot open " + ToUtf8(file) + ": it names no URL");
+        log::Error("shell", ("cannot open " + ToUtf8(file.text()) + ": it names no URL").str());
         return false;
       }
-      return Start({"xdg-open", ToUtf8(url)});
+      return Start({"xdg-open", ToUtf8(url).str()});
     }
     return Start({"xdg-open", DocumentPath(file)});
   } catch (const std::exception& e) {
     // Like the shell, a file that cannot be opened is a failed start.
-    log::Error("shell", "cannot open " + ToUtf8(file) + ": " + ToUtf8(e.what()));
+    log::Error("shell", ("cannot open " + ToUtf8(file.text()) + ": " + ToUtf8(e.what())).str());
     return false;
   }
 }

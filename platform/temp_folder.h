@@ -1,11 +1,11 @@
 #pragma once
-#include "platform/text.h"
+#include "platform/path_types.h"
 
 namespace kv {
 
 // The user's private temporary folder as a Windows path ending in a backslash:
 // $XDG_CACHE_HOME/kelvarra-client/Temp/ (mode 0700, created when missing); its host path
 // ending in a slash when no drive of the prefix maps it. Empty when it cannot be had.
-AnsiString GetTempPathA();
+WinPath GetTempPathA();
 
 }  // namespace kv

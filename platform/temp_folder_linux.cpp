@@ -13,9 +13,8 @@
 
 namespace kv {
 
-AnsiString GetTempPathA() {
-  const std::string base = XdgCacheHome();
-  const std::string temp = base + "/kelvarra-client/Temp";
+WinPath GetTempPathA() {
+  const HostPath temp = XdgCacheHome() / "kelvarra-client/Temp";
   try {
     CreateFolders(temp);
   } catch (const std::exception&) {
@@ -29,9 +28,9 @@ AnsiString GetTempPathA() {
 
   // With no drive mapping it (a prefix without z:), the host path itself: the callers
   // append bare names, and host paths pass through the path mapping.
-  AnsiString windows = WindowsPath(temp);
-  if (windows.empty()) return FromUtf8(temp) + "/";
-  if (windows.back() != '\\') windows += '\\';
+  const WinPath windows = ToWinPath(temp);
+  if (windows.empty()) return WinPath(FromUtf8(Utf8String(temp.str())) + "/");
+  if (windows.text().back() != '\\') return windows + "\\";
   return windows;
 }
 

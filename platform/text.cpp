@@ -75,7 +75,7 @@ const ByteTable& UpperTable() {
 
 }  // namespace
 
-AnsiString FromUtf8(std::string_view utf8) {
+AnsiString A(std::string_view utf8) {
   AnsiString out;
   out.reserve(utf8.size());
   std::size_t pos = 0;
@@ -88,14 +88,16 @@ AnsiString FromUtf8(std::string_view utf8) {
   return out;
 }
 
-std::string ToUtf8(std::string_view ansi) {
+AnsiString FromUtf8(const Utf8String& utf8) { return A(utf8.str()); }
+
+Utf8String ToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 4);
   for (char ch : ansi) {
     const auto b = static_cast<unsigned char>(ch);
     AppendUtf8(out, b < 0x80 ? char32_t(b) : char32_t(kHigh[b - 0x80]));
   }
-  return out;
+  return Utf8String(std::move(out));
 }
 
 AnsiString UpperCase1250(std::string_view ansi) {

@@ -201,7 +201,7 @@ void TMain::FormCreate() {
   });
 }
 
-void TMain::LoadSettings() { kv::LoadSettings(State, Servers, *this, ProgramPath()); }
+void TMain::LoadSettings() { kv::LoadSettings(State, Servers, *this, ProgramPath().text()); }
 
 void TMain::FormActivate() {
   if (!State.SettingsSaved) CheckClientUpdate();
@@ -223,7 +223,7 @@ bool TMain::FormClose() {
     placement.Height = bounds.height();
     placement.Width = bounds.width();
     placement.Maximized = isMaximized();
-    StoreOnClose(placement, ProgramPath());
+    StoreOnClose(placement, ProgramPath().text());
     batch.Commit();
     return true;
   } catch (const std::exception& error) {
@@ -363,7 +363,7 @@ void TMain::Obnovit1Click() { CoolTrayIcon1->ShowMainForm(); }
 void TMain::CoolTrayIcon1DblClick() { Obnovit1Click(); }
 
 void TMain::OpenLocalDocument(const char* file, const char* missingMessage) {
-  const AnsiString name = A(file);
+  const WinPath name(A(file));
   if (FileExists(name))
     ShellOpen(name);
   else
@@ -436,7 +436,7 @@ void TMain::SetWidth(int value) {
 void TMain::SetMaximized(bool maximized) {
   setWindowState(maximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
 }
-void TMain::SetSkinFile(const AnsiString& file) { SkinData1->SetSkinFile(file); }
+void TMain::SetSkinFile(const AnsiString& file) { SkinData1->SetSkinFile(WinPath(file)); }
 void TMain::SetSkinActive(bool active) { SkinData1->SetActive(active); }
 
 }  // namespace kv

@@ -348,7 +348,7 @@ void TForm3::Button1Click() {
   // so no item ever points past its end.
   try {
     RegistryBatch batch;  // the settings and the list: stored together or not at all
-    SaveDialog(values, state.SettingsDialogShown, ProgramPath());
+    SaveDialog(values, state.SettingsDialogShown, ProgramPath().text());
     Main->SaveServerList();
     batch.Commit();
   } catch (...) {
@@ -437,7 +437,7 @@ void TForm3::CheckBox3Click() {
 
 void TForm3::Edit5Change() {
   Main->SkinData1->SetActive(true);
-  Main->SkinData1->SetSkinFile(FromQ(Edit5->text()));
+  Main->SkinData1->SetSkinFile(WinPath(FromQ(Edit5->text())));
 }
 
 void TForm3::Button10Click() {
@@ -450,9 +450,9 @@ void TForm3::Button10Click() {
 void TForm3::Button3Click() { Edit1->setText(Q(ReadInstallPath())); }
 
 void TForm3::Button4Click() {
-  AnsiString folder;
-  if (SelectDirectory(A("Vyberte složku s WoW"), "C:\\", "C:\\MYDIR", folder))
-    Edit1->setText(Q(folder + "\\"));
+  WinPath folder;
+  if (SelectDirectory(A("Vyberte složku s WoW"), WinPath("C:\\"), WinPath("C:\\MYDIR"), folder))
+    Edit1->setText(Q(folder.text() + "\\"));
 }
 
 }  // namespace kv

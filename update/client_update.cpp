@@ -48,7 +48,7 @@ void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
                                          A(") chcete aktualizovat?"))) {
     // The automatic check saves the installer in the current directory.
     const InstallerOutcome outcome =
-        FetchAndStartInstaller(window, kInstallerUrlPath, kInstallerName, published);
+        FetchAndStartInstaller(window, kInstallerUrlPath, WinPath(kInstallerName), published);
     if (outcome == InstallerOutcome::Started) window.CloseMain();
     // The pack check below writes over the status line at once: say it where it stays.
     if (outcome == InstallerOutcome::Refused) window.ShowMessage(SignatureRefusalText());

@@ -5,9 +5,9 @@
 
 namespace kv {
 
-AnsiString GetTempFolder() { return GetTempPathA(); }
+WinPath GetTempFolder() { return GetTempPathA(); }
 
-bool DownloadFile(const std::string& url, const AnsiString& file, const TransferBounds& bounds) {
+bool DownloadFile(const std::string& url, const WinPath& file, const TransferBounds& bounds) {
   try {
     return URLDownloadToFile(url, file, bounds);
   } catch (...) {

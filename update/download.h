@@ -15,8 +15,8 @@ namespace kv {
 inline constexpr TransferBounds kInstallerBounds{.maxBytes = std::uint64_t{2} << 30};
 inline constexpr TransferBounds kSmallFileBounds{.totalSeconds = 30, .maxBytes = 1 << 20};
 
-AnsiString GetTempFolder();
-bool DownloadFile(const std::string& url, const AnsiString& file,
+WinPath GetTempFolder();
+bool DownloadFile(const std::string& url, const WinPath& file,
                   const TransferBounds& bounds = kInstallerBounds);
 void ShowDownloadStarted(MainWindowPort& window);   // 0, 20, 15
 void ShowDownloadFinished(MainWindowPort& window);  // 0, 20, 20

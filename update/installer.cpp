@@ -17,7 +17,7 @@ namespace {
 // Deletes the files it holds when it goes out of scope, unless released.
 class DeleteOnExit {
  public:
-  DeleteOnExit(AnsiString installer, AnsiString signature)
+  DeleteOnExit(WinPath installer, WinPath signature)
       : installer_(std::move(installer)), signature_(std::move(signature)) {}
   ~DeleteOnExit() {
     try {
@@ -32,15 +32,15 @@ class DeleteOnExit {
   void KeepInstaller() { keepInstaller_ = true; }
 
  private:
-  AnsiString installer_;
-  AnsiString signature_;
+  WinPath installer_;
+  WinPath signature_;
   bool keepInstaller_ = false;
 };
 
 }  // namespace
 
 bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value) {
-  const AnsiString file = GetTempFolder() + tempName;
+  const WinPath file = GetTempFolder() + tempName;
   if (!DownloadFile(ProjectUrl(urlPath), file, kSmallFileBounds)) return false;
   ReadLastLine(file, value);
   DeleteFile(file);
@@ -50,14 +50,14 @@ bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& val
 AnsiString SignatureRefusalText() { return A("Stažený soubor nemá platný podpis, nebyl spuštěn."); }
 
 InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath,
-                                        const AnsiString& file, const AnsiString& offeredVersion) {
+                                        const WinPath& file, const AnsiString& offeredVersion) {
   ShowDownloadStarted(window);
   const std::string url = ProjectUrl(urlPath);
   if (!DownloadFile(url, file)) {
     window.SetStatus(A("Chyba při Stahování souboru"));
     return InstallerOutcome::DownloadFailed;
   }
-  const AnsiString sigFile = file + ".minisig";
+  const WinPath sigFile = file + ".minisig";
   DeleteOnExit cleanup(file, sigFile);
   // Only a signature fetched now counts; a failed fetch may leave an older file behind.
   const bool haveSignature = DownloadFile(url + ".minisig", sigFile, kSmallFileBounds);
@@ -73,7 +73,7 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
   if (check != SignatureCheck::Valid) {
     log::Error("update", "refused " + url + ": " +
                              (haveSignature ? Describe(check) : "no signature could be fetched") +
-                             " (expected the trusted comment \"" + ToUtf8(expected) + "\")");
+                             " (expected the trusted comment \"" + ToUtf8(expected).str() + "\")");
     window.SetStatus(SignatureRefusalText());
     return InstallerOutcome::Refused;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/window_port.h"
+#include "platform/path_types.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -22,7 +23,7 @@ enum class InstallerOutcome { DownloadFailed, Refused, Started };
 // the reason logged. The progress bar shows the transfer: 15 of 20 while it runs, and full
 // once both files have arrived.
 InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath,
-                                        const AnsiString& file, const AnsiString& offeredVersion);
+                                        const WinPath& file, const AnsiString& offeredVersion);
 
 // The status text of a refused installer.
 AnsiString SignatureRefusalText();

@@ -15,7 +15,7 @@ void CheckPackUpdate(LauncherState& state, MainWindowPort& window) {
     return;
   }
   // GameFolder ends with a backslash; nothing is added between the parts.
-  const AnsiString installed = state.GameFolder + "Interface\\AddOns\\" + "KvR.txt";
+  const WinPath installed = WinPath(state.GameFolder) + "Interface\\AddOns\\" + "KvR.txt";
   if (!FileExists(installed)) {
     OfferPackUpdate(state, window);
     return;

@@ -93,7 +93,7 @@ std::optional<Signature> ParseSignature(std::string_view text) {
 }
 
 // The file's bytes, at most `limit` of them.
-std::string ReadAll(const AnsiString& path, size_t limit = SIZE_MAX) {
+std::string ReadAll(const WinPath& path, size_t limit = SIZE_MAX) {
   InFile in(path);
   std::string bytes;
   char buffer[1 << 16];
@@ -105,7 +105,7 @@ std::string ReadAll(const AnsiString& path, size_t limit = SIZE_MAX) {
   return bytes;
 }
 
-std::array<unsigned char, crypto_generichash_BYTES_MAX> Blake2b512(const AnsiString& path) {
+std::array<unsigned char, crypto_generichash_BYTES_MAX> Blake2b512(const WinPath& path) {
   std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, hash.size());
@@ -117,7 +117,7 @@ std::array<unsigned char, crypto_generichash_BYTES_MAX> Blake2b512(const AnsiStr
   return hash;
 }
 
-SignatureCheck VerifyWithKey(const AnsiString& file, const Signature& s, const PublicKey& pk) {
+SignatureCheck VerifyWithKey(const WinPath& file, const Signature& s, const PublicKey& pk) {
   bool fileOk;
   if (s.alg[1] == 'D') {
     auto hash = Blake2b512(file);
@@ -172,7 +172,7 @@ std::string InstallerComment(const std::string& fileName, const AnsiString& vers
   return "file:" + fileName + " version:" + version;
 }
 
-SignatureCheck VerifyMinisign(const AnsiString& file, const AnsiString& sigFile,
+SignatureCheck VerifyMinisign(const WinPath& file, const WinPath& sigFile,
                               const std::vector<std::string>& keys,
                               const std::string& expectedComment) {
   if (!SodiumReady() || keys.empty()) return SignatureCheck::NoTrustedKey;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_types.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -22,7 +23,7 @@ std::string InstallerComment(const std::string& fileName, const AnsiString& vers
 
 // Valid when `sigFile` is a minisign signature of `file` by one of `keys` whose trusted
 // comment is exactly `expectedComment`.
-SignatureCheck VerifyMinisign(const AnsiString& file, const AnsiString& sigFile,
+SignatureCheck VerifyMinisign(const WinPath& file, const WinPath& sigFile,
                               const std::vector<std::string>& keys,
                               const std::string& expectedComment);
 

@@ -7,7 +7,7 @@
 
 namespace kv {
 
-void ReadLastLine(const AnsiString& path, AnsiString& value) {
+void ReadLastLine(const WinPath& path, AnsiString& value) {
   TextReader reader(path);
   while (!reader.AtEnd()) value = reader.ReadLine();
 }

@@ -36,7 +36,7 @@ int Application::Run() {
 
 void Application::HandleException(const std::exception& error) {
   // Messages of the logic are cp1250.
-  ErrorBox(QString::fromStdString(ToUtf8(error.what())));
+  ErrorBox(QString::fromStdString(ToUtf8(error.what()).str()));
 }
 
 void Application::Guard(const std::function<void()>& handler) {

@@ -2,6 +2,7 @@
 // Message, question, folder and file dialogs. Outside text is always shown as plain text.
 #include <QString>
 
+#include "platform/path_types.h"
 #include "platform/text.h"
 
 class QWidget;
@@ -19,8 +20,8 @@ void ErrorBox(const QString& text);
 // Folder browser: `title`, only folders under the Windows path `root` can be chosen, starting
 // at `start` when it exists. Returns the chosen folder as a Windows path (no trailing
 // backslash, except a drive root which keeps its own), or false when cancelled.
-bool SelectDirectory(const AnsiString& title, const AnsiString& root, const AnsiString& start,
-                     AnsiString& chosen);
+bool SelectDirectory(const AnsiString& title, const WinPath& root, const WinPath& start,
+                     WinPath& chosen);
 
 // The file-open dialog: filter "Name|*.ext|Name|*.*", the file name kept between uses.
 class TOpenDialog {

@@ -14,7 +14,7 @@ namespace kv {
 
 namespace {
 
-QString HostOf(const AnsiString& windowsPath) { return QString::fromStdString(HostPath(windowsPath)); }
+QString HostOf(const AnsiString& windowsPath) { return Q(ToHostPath(WinPath(windowsPath))); }
 
 // A folder as the logic wants it: no trailing backslash, except the root of a drive.
 AnsiString TrimFolder(AnsiString path) {
@@ -27,8 +27,8 @@ AnsiString TrimFolder(AnsiString path) {
 // covers it.
 AnsiString FromChosen(const QString& chosen) {
   if (!chosen.startsWith('/')) return FromQ(chosen);
-  AnsiString windows = WindowsPath(QFileInfo(chosen).absoluteFilePath().toStdString());
-  return windows.empty() ? FromQ(chosen) : windows;
+  const WinPath windows = ToWinPath(HostPathOf(QFileInfo(chosen).absoluteFilePath()));
+  return windows.empty() ? FromQ(chosen) : windows.text();
 }
 
 // Whether `folder` lies in `root` or is the root itself (Windows paths, case-insensitive).
@@ -57,8 +57,8 @@ class RootedFolderDialog : public QFileDialog {
   }
 
   bool Accepts(const QString& hostFolder) const {
-    AnsiString windows = WindowsPath(QFileInfo(hostFolder).absoluteFilePath().toStdString());
-    return !windows.empty() && InsideRoot(windows, root_);
+    const WinPath windows = ToWinPath(HostPathOf(QFileInfo(hostFolder).absoluteFilePath()));
+    return !windows.empty() && InsideRoot(windows.text(), root_);
   }
 
   void accept() override {
@@ -89,8 +89,10 @@ QString QtFilter(const AnsiString& filter) {
 
 }  // namespace
 
-bool SelectDirectory(const AnsiString& title, const AnsiString& root, const AnsiString& start,
-                     AnsiString& chosen) {
+bool SelectDirectory(const AnsiString& title, const WinPath& rootPath, const WinPath& startPath,
+                     WinPath& chosen) {
+  const AnsiString& root = rootPath.text();
+  const AnsiString& start = startPath.text();
   // The start folder counts only when it exists (and lies in the root).
   AnsiString first = root;
   try {
@@ -104,7 +106,7 @@ bool SelectDirectory(const AnsiString& title, const AnsiString& root, const Ansi
     if (!answerer->Answer("folder", Q(title), result)) return false;
     AnsiString folder = TrimFolder(FromChosen(result));
     if (folder.empty() || !InsideRoot(folder, root)) return false;
-    chosen = folder;
+    chosen = WinPath(folder);
     return true;
   }
 
@@ -114,9 +116,9 @@ bool SelectDirectory(const AnsiString& title, const AnsiString& root, const Ansi
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return false;
-  AnsiString folder = WindowsPath(QFileInfo(files.front()).absoluteFilePath().toStdString());
+  const WinPath folder = ToWinPath(HostPathOf(QFileInfo(files.front()).absoluteFilePath()));
   if (folder.empty()) return false;
-  chosen = TrimFolder(folder);
+  chosen = WinPath(TrimFolder(folder.text()));
   return true;
 }
 

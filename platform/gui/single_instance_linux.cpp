@@ -34,7 +34,7 @@ bool PrivateFolder(const std::string& path) {
 }  // namespace
 
 std::string SingleInstance::Folder() {
-  if (std::string runtime = XdgRuntimeDir(); !runtime.empty()) return runtime;
+  if (const HostPath runtime = XdgRuntimeDir(); !runtime.empty()) return runtime.str();
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/kelvarra-client-" +
                              std::to_string(::getuid());

@@ -10,15 +10,15 @@ namespace kv {
 
 TSkinData::TSkinData(QObject* parent) : QObject(parent) {}
 
-void TSkinData::SetSkinFile(const AnsiString& file) {
+void TSkinData::SetSkinFile(const WinPath& file) {
   file_ = file;
-  std::string host;
+  HostPath host;
   try {
-    host = HostPath(file);
+    host = ToHostPath(file);
   } catch (const std::exception&) {
     return;  // an unmapped drive names no existing file: only remembered
   }
-  QFile in(QString::fromStdString(host));
+  QFile in(QString::fromStdString(host.str()));
   if (file.empty() || !in.open(QIODevice::ReadOnly)) return;
   loaded_ = QString::fromUtf8(in.readAll());
   Apply();

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/text.h"
+#include "platform/path_types.h"
 
 namespace kv {
 
@@ -13,15 +13,15 @@ class TSkinData : public QObject {
   explicit TSkinData(QObject* parent = nullptr);
   // A path naming an existing file loads that skin at once; any other path is only
   // remembered.
-  void SetSkinFile(const AnsiString& file);
-  const AnsiString& SkinFile() const { return file_; }
+  void SetSkinFile(const WinPath& file);
+  const WinPath& SkinFile() const { return file_; }
   // On applies the loaded skin to all windows, off removes it.
   void SetActive(bool active);
   bool Active() const { return active_; }
 
  private:
   void Apply();
-  AnsiString file_;
+  WinPath file_;
   QString loaded_;
   bool active_ = false;
 };
