@@ -68,7 +68,9 @@ void MakeSource() {
 
 void BM_CopyFileWithProgress(benchmark::State& state) {
   BarOnly window;
-  for (auto _ : state) kv::CopyFileWithProgress(Source().string(), Destination().string(), window);
+  const kv::WinPath source(Source().string());
+  const kv::WinPath destination(Destination().string());
+  for (auto _ : state) kv::CopyFileWithProgress(source, destination, window);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
 }
 

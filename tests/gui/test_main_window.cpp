@@ -434,15 +434,15 @@ TEST_F(MainWindow, SkinFileLoadsAtOnceActiveAppliesAndRemovesIt) {
   TSkinData* skin = Main->SkinData1;
   ASSERT_FALSE(skin->Active());
 
-  skin->SetSkinFile("C:\\skiny\\modra.skn");
+  skin->SetSkinFile(WinPath("C:\\skiny\\modra.skn"));
   EXPECT_EQ(qApp->styleSheet(), "");  // loaded, not yet active
   skin->SetActive(true);
   EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(sheet));
   EXPECT_EQ(Form3->palette().color(QPalette::Window), QColor(10, 20, 30));
 
   // A file that is not there is only remembered: the loaded skin stays.
-  skin->SetSkinFile("C:\\skiny\\chybi.skn");
-  EXPECT_EQ(skin->SkinFile(), "C:\\skiny\\chybi.skn");
+  skin->SetSkinFile(WinPath("C:\\skiny\\chybi.skn"));
+  EXPECT_EQ(skin->SkinFile().text(), "C:\\skiny\\chybi.skn");
   EXPECT_TRUE(skin->Active());
   EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(sheet));
 

@@ -392,7 +392,7 @@ TEST_F(SettingsDialog, SaveWritesMemoryStoreListAndAutostart) {
 
   // The start-up value and its desktop entry, then both gone when the box is cleared.
   const fs::path entry = home.ConfigHome() / "autostart" / "ClientKvR.desktop";
-  const AnsiString program = ProgramPath();
+  const AnsiString program = ProgramPath().text();
   const AnsiString run = StoredString(RunKey, "ClientKvR");
   EXPECT_EQ(run, program.find(' ') == AnsiString::npos ? program : '"' + program + '"');
   EXPECT_TRUE(fs::exists(entry));

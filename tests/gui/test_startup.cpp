@@ -224,7 +224,7 @@ TEST_F(Startup, InstallerRecordIsReadOnlyBeforeTheFirstSave) {
     Start();
     EXPECT_EQ(Main->State.SettingsSaved, c.saved);
     EXPECT_EQ(Main->State.GameFolder, c.folder);
-    EXPECT_EQ(Form3->Edit1->text().toStdString(), ToUtf8(c.folder));
+    EXPECT_EQ(Form3->Edit1->text().toStdString(), ToUtf8(c.folder).str());
   }
 }
 

@@ -44,21 +44,23 @@ TEST(AutostartEntry, NamesTheRealFileWhenTheStoredPathIsTheRunningLauncher) {
     std::string path;
   } cases[] = {
       // A folder outside code page 1250: the stored path has lost its letters.
-      {"cyrillic folder", FromUtf8(cyrillic + "/kelvarra-client"),
-       {cyrillic, FromUtf8(cyrillic + "/kelvarra-client"), cyrillic + "/kelvarra-client"},
+      {"cyrillic folder", FromUtf8(Utf8String(cyrillic + "/kelvarra-client")),
+       {HostPath(cyrillic), WinPath(FromUtf8(Utf8String(cyrillic + "/kelvarra-client"))),
+        HostPath(cyrillic + "/kelvarra-client")},
        cyrillic + "/kelvarra-client", cyrillic},
       // Spaces: the stored value keeps its quotes, the entry its own quoting.
       {"quoted self with an argument", "\"/opt/Kelvarra client/kelvarra-client\" -x",
-       {"/opt/Kelvarra client", "/opt/Kelvarra client/kelvarra-client",
-        "/opt/Kelvarra client/kelvarra-client"},
+       {HostPath("/opt/Kelvarra client"), WinPath("/opt/Kelvarra client/kelvarra-client"),
+        HostPath("/opt/Kelvarra client/kelvarra-client")},
        "\"/opt/Kelvarra client/kelvarra-client\" -x", "/opt/Kelvarra client"},
       // Another program stays as the command says, mapped through the prefix.
       {"another program", FromUtf8("C:\\Jiný\\kv.exe"),
-       {"/srv/kv", "/usr/bin/kelvarra-client", "/usr/bin/kelvarra-client"},
+       {HostPath("/srv/kv"), WinPath("/usr/bin/kelvarra-client"),
+        HostPath("/usr/bin/kelvarra-client")},
        home.DriveC().string() + "/Jiný/kv.exe", "/srv/kv"},
       // A start folder the launcher could not tell leaves Path= out.
       {"no folder", "/usr/bin/kelvarra-client",
-       {"", "/usr/bin/kelvarra-client", "/usr/bin/kelvarra-client"},
+       {HostPath(), WinPath("/usr/bin/kelvarra-client"), HostPath("/usr/bin/kelvarra-client")},
        "/usr/bin/kelvarra-client", "<none>"},
   };
   for (const auto& c : cases) {
@@ -69,17 +71,17 @@ TEST(AutostartEntry, NamesTheRealFileWhenTheStoredPathIsTheRunningLauncher) {
     EXPECT_TRUE(Validates(entry, home.Root())) << c.what << "\n" << entry;
   }
   // The stored form of the name really is lost, so only the real file can be started.
-  EXPECT_NE(ToUtf8(FromUtf8(cyrillic)), cyrillic);
+  EXPECT_NE(ToUtf8(FromUtf8(Utf8String(cyrillic))).str(), cyrillic);
 }
 
 TEST(AutostartEntry, ContextIsTheRunningProgramAndItsCurrentFolder) {
   test::TempHome home;
   const AutostartContext context = CurrentAutostartContext();
-  EXPECT_EQ(context.folder, home.Cwd().string());
-  EXPECT_EQ(context.programFile, fs::read_symlink("/proc/self/exe").string());
-  EXPECT_EQ(context.programPath, ProgramPath());
-  EXPECT_EQ(Key(AutostartEntry(ProgramPath(), context), "Exec"),
-            DesktopExec({context.programFile}));
+  EXPECT_EQ(context.folder.str(), home.Cwd().string());
+  EXPECT_EQ(context.programFile.str(), fs::read_symlink("/proc/self/exe").string());
+  EXPECT_EQ(context.programPath.text(), ProgramPath().text());
+  EXPECT_EQ(Key(AutostartEntry(ProgramPath().text(), context), "Exec"),
+            DesktopExec({context.programFile.str()}));
 }
 
 }  // namespace

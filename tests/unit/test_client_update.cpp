@@ -85,7 +85,7 @@ TEST_F(ClientUpdate, ManualYesStartsTheVerifiedInstallerAndCloses) {
 
   const auto starts = wine.WaitForStarts(1);
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0], home.Cwd().string() + "|" + GetTempFolder() + "aktualizace.exe");
+  EXPECT_EQ(starts[0], home.Cwd().string() + "|" + GetTempFolder().text() + "aktualizace.exe");
   EXPECT_EQ(window.closeCount, 1);
   EXPECT_EQ(window.progress.back(), "0/20/20");
   EXPECT_TRUE(window.statuses.empty());
@@ -192,7 +192,7 @@ TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
       EXPECT_FALSE(w.closeRequested) << c.name;
       EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe")) << c.name;
       EXPECT_EQ(w.progress.back(), "0/20/20") << c.name;
-      const std::string log = test::ReadFile(log::FilePath());
+      const std::string log = test::ReadFile(log::FilePath().str());
       const std::string last = log.substr(log.rfind("[update]"));
       EXPECT_NE(last.find("refused http://kelvarra.cz/client/aktualizace.exe: "), std::string::npos) << last;
       EXPECT_NE(last.find(c.logged), std::string::npos) << c.name << ": " << last;

@@ -43,9 +43,9 @@ class Download : public ::testing::Test {
 };
 
 TEST_F(Download, FetchesThroughTheProxyIntoTheTempFolder) {
-  const AnsiString temp = GetTempFolder();
+  const WinPath temp = GetTempFolder();
   ASSERT_FALSE(temp.empty());
-  EXPECT_EQ(temp.back(), '\\');
+  EXPECT_EQ(temp.text().back(), '\\');
   ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), temp + "data.bin"));
   EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "data.bin"), kBody);
   EXPECT_EQ(server.RequestCount("/client/data.bin"), 1);
@@ -57,8 +57,8 @@ TEST_F(Download, FetchesThroughTheProxyIntoTheTempFolder) {
 
   // A prefix with no z: drive still gets the private folder, never the current directory.
   fs::remove(home.Prefix() / "dosdevices" / "z:");
-  const AnsiString host = GetTempFolder();
-  EXPECT_EQ(host.back(), '/');
+  const WinPath host = GetTempFolder();
+  EXPECT_EQ(host.text().back(), '/');
   ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), host + "fresh.bin"));
   EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "fresh.bin"), "2.3\r\n");
   EXPECT_TRUE(CwdFiles().empty());
@@ -80,7 +80,7 @@ TEST_F(Download, HostileServersAreCutOffWithinTheBounds) {
       const std::string label = std::string(c.mode) + (small ? " version file" : " installer");
       test::WriteFile(home.Cwd() / "data.bin", "old");
       server.Fail("/client/data.bin", c.mode);
-      EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin",
+      EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("data.bin"),
                                 small ? kSmallFileBounds : kInstallerBounds)) << label;
       EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old") << label;
       EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"}) << label;
@@ -88,22 +88,22 @@ TEST_F(Download, HostileServersAreCutOffWithinTheBounds) {
     }
   }
   SetDownloadTimesForTests(0, 0);
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/missing.txt"), "missing.txt"));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/missing.txt"), WinPath("missing.txt")));
   EXPECT_FALSE(fs::exists(home.Cwd() / "missing.txt"));
 }
 
 TEST_F(Download, SmallFilesAreBoundInSize) {
   const std::string limit(1 << 20, '2');
   server.Put("/client/aktualizace.txt", limit);
-  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), "aktualizace.txt", kSmallFileBounds));
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("aktualizace.txt"), kSmallFileBounds));
   EXPECT_EQ(fs::file_size(home.Cwd() / "aktualizace.txt"), limit.size());
 
   server.Put("/client/aktualizace.txt", limit + "3");
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), "aktualizace.txt", kSmallFileBounds));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("aktualizace.txt"), kSmallFileBounds));
   EXPECT_EQ(fs::file_size(home.Cwd() / "aktualizace.txt"), limit.size());
   EXPECT_EQ(CwdFiles(), std::vector<std::string>{"aktualizace.txt"});
   // An installer may be larger.
-  EXPECT_TRUE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), "aktualizace.exe"));
+  EXPECT_TRUE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("aktualizace.exe")));
 }
 
 TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
@@ -112,13 +112,13 @@ TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
   server.Fail("/client/aktualizace.txt", "404");
   server.Fail("/client/aktualizacePack.txt", "trickle");
   server.Fail("/client/KvRClientPack.exe", "endless");
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), "a.txt", kSmallFileBounds));
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizacePack.txt"), "p.txt", kSmallFileBounds));
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/KvRClientPack.exe"), "p.exe", kSmallFileBounds));
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "no folder\\data.bin"));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("a.txt"), kSmallFileBounds));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizacePack.txt"), WinPath("p.txt"), kSmallFileBounds));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/KvRClientPack.exe"), WinPath("p.exe"), kSmallFileBounds));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("no folder\\data.bin")));
   SetDownloadTimesForTests(0, 0);
 
-  const std::string log = test::ReadFile(log::FilePath());
+  const std::string log = test::ReadFile(log::FilePath().str());
   const auto lineOf = [&](const std::string& url) {
     const size_t at = log.find(url);
     return at == std::string::npos ? std::string() : log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);
@@ -148,14 +148,14 @@ std::string ClosedLoopbackAddress() {
 TEST_F(Download, ArrivedBytesAreFlushedBeforeTheyTakeThePlace) {
   auto& spy = test::FsyncSpy::Get();
   spy.Clear();
-  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin"));
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("data.bin")));
   EXPECT_TRUE(spy.WasSynced((home.Cwd() / "data.bin").c_str()));
   EXPECT_TRUE(spy.WasSynced(home.Cwd().c_str()));
 
   // Bytes that could not be flushed are a failed download: the former file stays.
   test::WriteFile(home.Cwd() / "data.bin", "old");
   spy.FailWith(EIO);
-  const bool fetched = DownloadFile(ProjectUrl("/client/data.bin"), "data.bin");
+  const bool fetched = DownloadFile(ProjectUrl("/client/data.bin"), WinPath("data.bin"));
   spy.FailWith(0);
   EXPECT_FALSE(fetched);
   EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old");
@@ -164,34 +164,34 @@ TEST_F(Download, ArrivedBytesAreFlushedBeforeTheyTakeThePlace) {
 
 TEST_F(Download, UnreachableProxyGivesFalse) {
   setenv("http_proxy", ClosedLoopbackAddress().c_str(), 1);
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin"));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("data.bin")));
   EXPECT_FALSE(fs::exists(home.Cwd() / "data.bin"));
 }
 
 TEST_F(Download, FollowsRedirectsAndHonoursNoProxy) {
   // "/Client" answers with a redirect to "/Client/".
-  ASSERT_TRUE(DownloadFile(ProjectUrl("/Client"), "home.html"));
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/Client"), WinPath("home.html")));
   EXPECT_NE(test::ReadFile(home.Cwd() / "home.html").find("Kelvarra client"), std::string::npos);
 
   // A host named in no_proxy is asked directly, not through the (dead) proxy.
   const std::string direct = "http://127.0.0.1:" + std::to_string(server.Port()) + "/client/data.bin";
   setenv("http_proxy", ClosedLoopbackAddress().c_str(), 1);
   setenv("no_proxy", "127.0.0.1", 1);
-  EXPECT_TRUE(DownloadFile(direct, "direct.bin"));
+  EXPECT_TRUE(DownloadFile(direct, WinPath("direct.bin")));
   unsetenv("no_proxy");
-  EXPECT_FALSE(DownloadFile(direct, "again.bin"));
+  EXPECT_FALSE(DownloadFile(direct, WinPath("again.bin")));
 }
 
 TEST_F(Download, UnwritableLocalFileGivesFalse) {
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "no folder\\data.bin"));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("no folder\\data.bin")));
 
   fs::create_directory(home.Cwd() / "folder.bin");
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "folder.bin"));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("folder.bin")));
   EXPECT_TRUE(fs::is_directory(home.Cwd() / "folder.bin"));
 
   test::WriteFile(home.Cwd() / "readonly.bin", "old");
   fs::permissions(home.Cwd() / "readonly.bin", fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "readonly.bin"));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("readonly.bin")));
   EXPECT_EQ(test::ReadFile(home.Cwd() / "readonly.bin"), "old");
   EXPECT_EQ(CwdFiles(), (std::vector<std::string>{"folder.bin", "readonly.bin"}));
 }

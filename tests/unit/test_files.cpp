@@ -36,7 +36,7 @@ int CodeOf(const std::function<void()>& call) {
 
 std::vector<std::string> Lines(const AnsiString& path) {
   std::vector<std::string> lines;
-  TextReader reader(path);
+  TextReader reader{WinPath(path)};
   while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
   return lines;
 }
@@ -100,35 +100,35 @@ TEST(IoErrors, MessagesAndCodes) {
 TEST(Files, MissingFileAndFolderCodes) {
   test::TempHome home;
   fs::create_directories(home.DriveC() / "Games");
-  EXPECT_EQ(CodeOf([] { InFile f("C:\\Games\\none.txt"); }), 2);
-  EXPECT_EQ(CodeOf([] { TextReader r("none.txt"); }), 2);
-  EXPECT_EQ(CodeOf([] { InFile f("C:\\Nowhere\\none.txt"); }), 3);
-  EXPECT_EQ(CodeOf([] { WriteWholeFile("C:\\Nowhere\\realmlist.wtf", "x"); }), 3);
-  EXPECT_EQ(CodeOf([] { OutFile f("nowhere\\x.bin"); }), 3);
-  EXPECT_EQ(CodeOf([] { WriteWholeFile("Q:\\x.txt", "x"); }), 3);
-  EXPECT_EQ(CodeOf([] { InFile f("C:\\Games"); }), 5);  // a folder
-  EXPECT_EQ(CodeOf([] { WriteWholeFile("C:\\Games", "x"); }), 5);
+  EXPECT_EQ(CodeOf([] { InFile f(WinPath("C:\\Games\\none.txt")); }), 2);
+  EXPECT_EQ(CodeOf([] { TextReader r(WinPath("none.txt")); }), 2);
+  EXPECT_EQ(CodeOf([] { InFile f(WinPath("C:\\Nowhere\\none.txt")); }), 3);
+  EXPECT_EQ(CodeOf([] { WriteWholeFile(WinPath("C:\\Nowhere\\realmlist.wtf"), "x"); }), 3);
+  EXPECT_EQ(CodeOf([] { OutFile f(WinPath("nowhere\\x.bin")); }), 3);
+  EXPECT_EQ(CodeOf([] { WriteWholeFile(WinPath("Q:\\x.txt"), "x"); }), 3);
+  EXPECT_EQ(CodeOf([] { InFile f(WinPath("C:\\Games")); }), 5);  // a folder
+  EXPECT_EQ(CodeOf([] { WriteWholeFile(WinPath("C:\\Games"), "x"); }), 5);
   EXPECT_FALSE(fs::exists(home.DriveC() / "Nowhere"));
 }
 
 TEST(Files, ExistsAndDelete) {
   test::TempHome home;
   test::WriteFile(home.DriveC() / "A.txt", "a");
-  EXPECT_TRUE(FileExists("C:\\a.TXT"));
-  EXPECT_FALSE(FileExists("C:\\b.txt"));
-  EXPECT_FALSE(FileExists("C:\\"));
-  EXPECT_FALSE(FileExists("Q:\\a.txt"));
-  EXPECT_TRUE(DeleteFile("c:\\A.txt"));
+  EXPECT_TRUE(FileExists(WinPath("C:\\a.TXT")));
+  EXPECT_FALSE(FileExists(WinPath("C:\\b.txt")));
+  EXPECT_FALSE(FileExists(WinPath("C:\\")));
+  EXPECT_FALSE(FileExists(WinPath("Q:\\a.txt")));
+  EXPECT_TRUE(DeleteFile(WinPath("c:\\A.txt")));
   EXPECT_FALSE(fs::exists(home.DriveC() / "A.txt"));
-  EXPECT_FALSE(DeleteFile("C:\\A.txt"));
+  EXPECT_FALSE(DeleteFile(WinPath("C:\\A.txt")));
 }
 
 TEST(Files, WriteWholeFileReplacesAndKeepsPermissions) {
   test::TempHome home;
-  WriteWholeFile("C:\\realmlist.wtf", "set realmlist old");
+  WriteWholeFile(WinPath("C:\\realmlist.wtf"), "set realmlist old");
   EXPECT_EQ(test::ReadFile(home.DriveC() / "realmlist.wtf"), "set realmlist old");
   fs::permissions(home.DriveC() / "realmlist.wtf", fs::perms(0640));
-  WriteWholeFile("C:\\REALMLIST.WTF", "set realmlist kelvarra.cz");  // the existing file
+  WriteWholeFile(WinPath("C:\\REALMLIST.WTF"), "set realmlist kelvarra.cz");  // the existing file
   EXPECT_EQ(test::ReadFile(home.DriveC() / "realmlist.wtf"), "set realmlist kelvarra.cz");
   EXPECT_EQ(fs::status(home.DriveC() / "realmlist.wtf").permissions(), fs::perms(0640));
   EXPECT_EQ(FolderEntries(home.DriveC()), std::vector<std::string>{"realmlist.wtf"});
@@ -136,7 +136,7 @@ TEST(Files, WriteWholeFileReplacesAndKeepsPermissions) {
 
 TEST(Files, FailedWriteLeavesTheFormerContent) {
   test::TempHome home;
-  WriteWholeFile("C:\\realmlist.wtf", "old");
+  WriteWholeFile(WinPath("C:\\realmlist.wtf"), "old");
   // The file size limit makes the write stop short, as a full disk would.
   struct sigaction ignore {}, old {};
   ignore.sa_handler = SIG_IGN;
@@ -146,7 +146,7 @@ TEST(Files, FailedWriteLeavesTheFormerContent) {
   rlimit small = saved;
   small.rlim_cur = 4;
   setrlimit(RLIMIT_FSIZE, &small);
-  const int code = CodeOf([] { WriteWholeFile("C:\\realmlist.wtf", "set realmlist new"); });
+  const int code = CodeOf([] { WriteWholeFile(WinPath("C:\\realmlist.wtf"), "set realmlist new"); });
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_EQ(code, 101);
@@ -158,11 +158,11 @@ TEST(Files, ReadOnlyDestinationIsRefused) {
   test::TempHome home;
   test::WriteFile(home.DriveC() / "realmlist.wtf", "old");
   fs::permissions(home.DriveC() / "realmlist.wtf", fs::perms(0444));
-  EXPECT_EQ(CodeOf([] { WriteWholeFile("C:\\realmlist.wtf", "new"); }), 5);
-  EXPECT_EQ(CodeOf([] { OutFile f("C:\\realmlist.wtf"); }), 5);
+  EXPECT_EQ(CodeOf([] { WriteWholeFile(WinPath("C:\\realmlist.wtf"), "new"); }), 5);
+  EXPECT_EQ(CodeOf([] { OutFile f(WinPath("C:\\realmlist.wtf")); }), 5);
   // The platform's own files (the store) are refused the same way, never replaced.
   try {
-    ReplaceFileAtomically((home.DriveC() / "realmlist.wtf").string(), "new");
+    ReplaceFileAtomically(HostPath((home.DriveC() / "realmlist.wtf").string()), "new");
     ADD_FAILURE() << "a read-only file was replaced";
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code().value(), EACCES);
@@ -170,22 +170,22 @@ TEST(Files, ReadOnlyDestinationIsRefused) {
   EXPECT_EQ(test::ReadFile(home.DriveC() / "realmlist.wtf"), "old");
   EXPECT_EQ(FolderEntries(home.DriveC()), std::vector<std::string>{"realmlist.wtf"});
   // Something that is no plain file is never replaced.
-  EXPECT_THROW(AtomicFileWriter w("/dev/null"), std::system_error);
+  EXPECT_THROW(AtomicFileWriter w(HostPath("/dev/null")), std::system_error);
 }
 
 TEST(Files, OutFileReplacesOnlyOnCommit) {
   test::TempHome home;
   test::WriteFile(home.DriveC() / "copy.wtf", "old");
   {
-    OutFile out("C:\\copy.wtf");
+    OutFile out(WinPath("C:\\copy.wtf"));
     out.Write("new", 3);
-    OutFile fresh("C:\\fresh.wtf");
+    OutFile fresh(WinPath("C:\\fresh.wtf"));
     fresh.Write("x", 1);
   }  // neither committed
   EXPECT_EQ(test::ReadFile(home.DriveC() / "copy.wtf"), "old");
   EXPECT_EQ(FolderEntries(home.DriveC()), std::vector<std::string>{"copy.wtf"});
   {
-    OutFile out("C:\\copy.wtf");
+    OutFile out(WinPath("C:\\copy.wtf"));
     out.Write("new ", 4);
     out.Write("content", 7);
     EXPECT_EQ(test::ReadFile(home.DriveC() / "copy.wtf"), "old");
@@ -199,7 +199,7 @@ TEST(Files, OutFileReplacesOnlyOnCommit) {
 TEST(Files, InFileReadsInBlocks) {
   test::TempHome home;
   test::WriteFile(home.Cwd() / "data.bin", std::string("ab\0cd", 5));
-  InFile in("data.bin");
+  InFile in(WinPath("data.bin"));
   EXPECT_EQ(in.Size(), 5u);
   char buffer[4];
   EXPECT_EQ(in.Read(buffer, 4), 4u);
@@ -251,7 +251,7 @@ TEST(TextReaderLines, LinesLongerThanAnyBuffer) {
 TEST(TextReaderLines, ReadLineAtTheEndGivesEmptyText) {
   test::TempHome home;
   test::WriteFile(home.Cwd() / "v.txt", "1\n");
-  TextReader r("v.txt");
+  TextReader r(WinPath("v.txt"));
   EXPECT_EQ(r.ReadLine(), "1");
   EXPECT_TRUE(r.AtEnd());
   EXPECT_EQ(r.ReadLine(), "");
@@ -287,7 +287,7 @@ TEST(AtomicFile, LinksAreWrittenThroughAndStay) {
     c.makeLink();
     const auto sharedBefore = FolderEntries(shared).size() + (fs::exists(c.finalTarget) ? 0 : 1);
 
-    WriteWholeFile("C:\\Games\\WoW\\realmlist.wtf", "set realmlist kelvarra.cz");
+    WriteWholeFile(WinPath("C:\\Games\\WoW\\realmlist.wtf"), "set realmlist kelvarra.cz");
     EXPECT_TRUE(fs::is_symlink(game / "realmlist.wtf")) << c.name;
     EXPECT_EQ(test::ReadFile(c.finalTarget), "set realmlist kelvarra.cz") << c.name;
     EXPECT_EQ(FolderEntries(game), std::vector<std::string>{"realmlist.wtf"}) << c.name;
@@ -295,24 +295,24 @@ TEST(AtomicFile, LinksAreWrittenThroughAndStay) {
 
     // The block copy and the platform's own files take the same way.
     {
-      OutFile out("C:\\Games\\WoW\\realmlist.wtf");
+      OutFile out(WinPath("C:\\Games\\WoW\\realmlist.wtf"));
       out.Write("copy", 4);
       out.Commit();
     }
     EXPECT_EQ(test::ReadFile(c.finalTarget), "copy") << c.name;
-    ReplaceFileAtomically((game / "realmlist.wtf").string(), "store");
+    ReplaceFileAtomically(HostPath((game / "realmlist.wtf").string()), "store");
     EXPECT_TRUE(fs::is_symlink(game / "realmlist.wtf")) << c.name;
     EXPECT_EQ(test::ReadFile(c.finalTarget), "store") << c.name;
   }
 
   // A read-only file behind a link is refused like any read-only file.
   fs::permissions(shared / "new.wtf", fs::perms(0444));
-  EXPECT_EQ(CodeOf([] { WriteWholeFile("C:\\Games\\WoW\\realmlist.wtf", "x"); }), 5);
+  EXPECT_EQ(CodeOf([] { WriteWholeFile(WinPath("C:\\Games\\WoW\\realmlist.wtf"), "x"); }), 5);
   EXPECT_EQ(test::ReadFile(shared / "new.wtf"), "store");
   // A loop of links ends as an error, not a hang.
   fs::create_symlink("loop-b", game / "loop-a");
   fs::create_symlink("loop-a", game / "loop-b");
-  EXPECT_NE(CodeOf([] { WriteWholeFile("C:\\Games\\WoW\\loop-a", "x"); }), 0);
+  EXPECT_NE(CodeOf([] { WriteWholeFile(WinPath("C:\\Games\\WoW\\loop-a"), "x"); }), 0);
 }
 
 TEST(AtomicFile, SharedGameFolderRewritesWritableFilesInPlace) {
@@ -332,11 +332,11 @@ TEST(AtomicFile, SharedGameFolderRewritesWritableFilesInPlace) {
   const std::string folder = game.string() + "/";
 
   const int realmlist = AsUnprivilegedUser([&] {
-    return CodeOf([&] { WriteWholeFile(folder + "realmlist.wtf", "set realmlist kelvarra.cz"); });
+    return CodeOf([&] { WriteWholeFile(WinPath(folder + "realmlist.wtf"), "set realmlist kelvarra.cz"); });
   });
   const int copy = AsUnprivilegedUser([&] {
     return CodeOf([&] {
-      OutFile out(folder + "WoW473519.wtf");
+      OutFile out(WinPath(folder + "WoW473519.wtf"));
       out.Write("set realmlist ", 14);
       out.Write("kelvarra.cz", 11);
       out.Commit();
@@ -344,12 +344,12 @@ TEST(AtomicFile, SharedGameFolderRewritesWritableFilesInPlace) {
   });
   const int abandoned = AsUnprivilegedUser([&] {
     return CodeOf([&] {
-      OutFile out(folder + "WoW473519.wtf");
+      OutFile out(WinPath(folder + "WoW473519.wtf"));
       out.Write("half", 4);
     });  // never committed
   });
-  const int readOnly = AsUnprivilegedUser([&] { return CodeOf([&] { WriteWholeFile(folder + "Config.wtf", "x"); }); });
-  const int created = AsUnprivilegedUser([&] { return CodeOf([&] { WriteWholeFile(folder + "new.wtf", "x"); }); });
+  const int readOnly = AsUnprivilegedUser([&] { return CodeOf([&] { WriteWholeFile(WinPath(folder + "Config.wtf"), "x"); }); });
+  const int created = AsUnprivilegedUser([&] { return CodeOf([&] { WriteWholeFile(WinPath(folder + "new.wtf"), "x"); }); });
 
   EXPECT_EQ(realmlist, 0);
   EXPECT_EQ(copy, 0);
@@ -372,15 +372,15 @@ TEST(AtomicFile, BytesAndTheRenameAreFlushed) {
   const ino_t before = Inode(file);
 
   spy.Clear();
-  WriteWholeFile("C:\\realmlist.wtf", "new");
+  WriteWholeFile(WinPath("C:\\realmlist.wtf"), "new");
   EXPECT_NE(Inode(file), before);  // replaced by a rename
   EXPECT_TRUE(spy.WasSynced(file.c_str()));
   EXPECT_TRUE(spy.WasSynced(home.DriveC().c_str()));
 
   // A flush that fails is a failed write: the old content stays, nothing is left over.
   spy.FailWith(EIO);
-  const int code = CodeOf([] { WriteWholeFile("C:\\realmlist.wtf", "newer"); });
-  EXPECT_THROW(ReplaceFileAtomically(file.string(), "newer"), std::system_error);
+  const int code = CodeOf([] { WriteWholeFile(WinPath("C:\\realmlist.wtf"), "newer"); });
+  EXPECT_THROW(ReplaceFileAtomically(HostPath(file.string()), "newer"), std::system_error);
   spy.FailWith(0);
   EXPECT_EQ(code, IoError::CodeFromErrno(EIO));
   EXPECT_EQ(test::ReadFile(file), "new");

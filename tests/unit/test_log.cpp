@@ -37,7 +37,7 @@ TEST_F(Log, LinesGoToStandardErrorAndThePrivateFile) {
   log::Info("start", "wine: started");
   const std::string err = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(fs::path(log::FilePath()), File());
+  EXPECT_EQ(fs::path(log::FilePath().str()), File());
   const std::string text = ReadFile(File());
   EXPECT_EQ(text, err);
   // One line per call, with the level and the area; the message's own breaks flattened.
@@ -58,7 +58,7 @@ TEST_F(Log, WithoutAnAbsoluteStateHomeItIsUnderTheHome) {
       setenv("XDG_STATE_HOME", value, 1);
     else
       unsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(fs::path(log::FilePath()),
+    EXPECT_EQ(fs::path(log::FilePath().str()),
               home.Root() / ".local" / "state" / "kelvarra-client" / "kelvarra-client.log")
         << (value ? value : "unset");
   }

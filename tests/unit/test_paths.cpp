@@ -15,9 +15,13 @@ using namespace kv;
 
 namespace {
 
+// Both directions of the mapping on plain texts, as the tables state them.
+std::string Host(const AnsiString& windows) { return ToHostPath(WinPath(windows)).str(); }
+AnsiString Windows(const std::string& host) { return ToWinPath(HostPath(host)).text(); }
+
 int ErrorCodeOf(const AnsiString& path) {
   try {
-    HostPath(path);
+    Host(path);
   } catch (const IoError& e) {
     return e.ErrorCode();
   }
@@ -28,9 +32,9 @@ int ErrorCodeOf(const AnsiString& path) {
 
 TEST(Paths, PrefixFromEnvironmentOrHome) {
   test::TempHome home;
-  EXPECT_EQ(WinePrefix(), home.Prefix().string());
+  EXPECT_EQ(WinePrefix().str(), home.Prefix().string());
   unsetenv("WINEPREFIX");
-  EXPECT_EQ(WinePrefix(), (home.Root() / ".wine").string());
+  EXPECT_EQ(WinePrefix().str(), (home.Root() / ".wine").string());
 }
 
 TEST(Paths, DriveLettersMapThroughDosdevices) {
@@ -57,9 +61,9 @@ TEST(Paths, DriveLettersMapThroughDosdevices) {
       {"Z:\\..\\etc", "/etc"},
       {"\\..\\..\\etc\\.\\hostname", "/etc/hostname"},
   };
-  for (const Case& k : cases) EXPECT_EQ(HostPath(k.windows), k.host) << k.windows;
+  for (const Case& k : cases) EXPECT_EQ(Host(k.windows), k.host) << k.windows;
   // Once a resolved path exists, the file is really reached through it.
-  EXPECT_TRUE(fs::exists(HostPath("c:\\GAMES\\wow\\wow.exe")));
+  EXPECT_TRUE(fs::exists(Host("c:\\GAMES\\wow\\wow.exe")));
 }
 
 TEST(Paths, ExactNameWinsOverCaseInsensitiveMatch) {
@@ -67,15 +71,15 @@ TEST(Paths, ExactNameWinsOverCaseInsensitiveMatch) {
   test::WriteFile(home.DriveC() / "readme", "lower");
   test::WriteFile(home.DriveC() / "README", "upper");
   const fs::path c = fs::canonical(home.DriveC());
-  EXPECT_EQ(HostPath("C:\\README"), (c / "README").string());
-  EXPECT_EQ(HostPath("C:\\readme"), (c / "readme").string());
+  EXPECT_EQ(Host("C:\\README"), (c / "README").string());
+  EXPECT_EQ(Host("C:\\readme"), (c / "readme").string());
 }
 
 TEST(Paths, CzechNamesAreUtf8OnTheHost) {
   test::TempHome home;
   fs::create_directories(home.DriveC() / "Hry" / "Účty");
   const AnsiString windows = A("C:\\hry\\ÚČTY\\nový.txt");
-  EXPECT_EQ(HostPath(windows),
+  EXPECT_EQ(Host(windows),
             (fs::canonical(home.DriveC()) / "Hry" / "Účty" / "nový.txt").string());
 }
 
@@ -102,11 +106,11 @@ TEST(Paths, HostAndRelativePaths) {
       {root + "/games/WoW\\wow.exe", root + "/games/WoW/wow.exe"},  // joined by the logic
       {"\\etc\\hostname", "/etc/hostname"},
   };
-  for (const Case& k : cases) EXPECT_EQ(HostPath(k.given), k.host) << k.given;
-  EXPECT_TRUE(IsHostPath(root + "/games"));
-  EXPECT_FALSE(IsHostPath("C:\\games"));
-  EXPECT_FALSE(IsHostPath("\\games"));
-  EXPECT_FALSE(IsHostPath("games/wow"));
+  for (const Case& k : cases) EXPECT_EQ(Host(k.given), k.host) << k.given;
+  EXPECT_TRUE(WinPath(root + "/games").IsHost());
+  EXPECT_FALSE(WinPath("C:\\games").IsHost());
+  EXPECT_FALSE(WinPath("\\games").IsHost());
+  EXPECT_FALSE(WinPath("games/wow").IsHost());
 }
 
 TEST(Paths, ReverseMappingPicksTheDeepestDrive) {
@@ -129,62 +133,62 @@ TEST(Paths, ReverseMappingPicksTheDeepestDrive) {
       {"/", "Z:\\"},
       {"sub/x.txt", "Z:" + rootWindows + "\\cwd\\sub\\x.txt"},
   };
-  for (const Case& k : cases) EXPECT_EQ(WindowsPath(k.host), k.windows) << k.host;
+  for (const Case& k : cases) EXPECT_EQ(Windows(k.host), k.windows) << k.host;
 
   // Round trip through both directions reaches the same file.
   test::WriteFile(home.DriveC() / "Games" / "WoW" / "Wow.exe", "x");
-  EXPECT_EQ(fs::canonical(HostPath(WindowsPath((home.DriveC() / "Games/WoW/Wow.exe").string()))),
+  EXPECT_EQ(fs::canonical(Host(Windows((home.DriveC() / "Games/WoW/Wow.exe").string()))),
             fs::canonical(home.DriveC() / "Games/WoW/Wow.exe"));
 
   // Without z: nothing covers a path outside the drives.
   fs::remove(home.Prefix() / "dosdevices" / "z:");
-  EXPECT_EQ(WindowsPath("/usr"), "");
+  EXPECT_EQ(Windows("/usr"), "");
 }
 
 TEST(Paths, ProgramPathIsTheRunningExecutable) {
   test::TempHome home;
   const std::string exe = fs::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(fs::canonical(HostPath(ProgramPath())), fs::canonical(exe));
+  EXPECT_EQ(fs::canonical(ToHostPath(ProgramPath()).str()), fs::canonical(exe));
   fs::remove(home.Prefix() / "dosdevices" / "z:");
-  EXPECT_EQ(ProgramPath(), FromUtf8(exe));
+  EXPECT_EQ(ProgramPath().text(), FromUtf8(Utf8String(exe)));
 }
 
 TEST(TempFolder, PrivateFolderInTheCacheAsWindowsPath) {
   test::TempHome home;
   const fs::path cache = home.Root() / "cache";
   const fs::path temp = cache / "kelvarra-client" / "Temp";
-  const AnsiString windows = GetTempPathA();
+  const AnsiString windows = GetTempPathA().text();
   ASSERT_FALSE(windows.empty());
   EXPECT_EQ(windows.back(), '\\');
   EXPECT_EQ(windows.substr(0, 3), "Z:\\");
-  EXPECT_EQ(fs::canonical(HostPath(windows)), fs::canonical(temp));
+  EXPECT_EQ(fs::canonical(Host(windows)), fs::canonical(temp));
   EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);
 
   // An existing folder is tightened to the owner alone.
   fs::permissions(temp, fs::perms(0777));
-  EXPECT_EQ(GetTempPathA(), windows);
+  EXPECT_EQ(GetTempPathA().text(), windows);
   EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);
 
   // A drive deeper than z: names it.
   fs::create_directory_symlink(cache, home.Prefix() / "dosdevices" / "k:");
-  EXPECT_EQ(GetTempPathA(), "K:\\kelvarra-client\\Temp\\");
+  EXPECT_EQ(GetTempPathA().text(), "K:\\kelvarra-client\\Temp\\");
 
   // With no drive mapping it (no z:), the private folder is still used, by its host path.
   fs::remove(home.Prefix() / "dosdevices" / "k:");
   fs::remove(home.Prefix() / "dosdevices" / "z:");
-  const AnsiString host = GetTempPathA();
+  const AnsiString host = GetTempPathA().text();
   EXPECT_EQ(host, temp.string() + "/");
-  EXPECT_EQ(HostPath(host + "aktualizace.txt"), temp.string() + "/aktualizace.txt");
+  EXPECT_EQ(Host(host + "aktualizace.txt"), temp.string() + "/aktualizace.txt");
 }
 
 TEST(TempFolder, HomeCacheWithoutXdgAndNothingWhenItCannotBeHad) {
   test::TempHome home;
   unsetenv("XDG_CACHE_HOME");
-  ASSERT_FALSE(GetTempPathA().empty());
+  ASSERT_FALSE(GetTempPathA().text().empty());
   EXPECT_TRUE(fs::is_directory(home.Root() / ".cache" / "kelvarra-client" / "Temp"));
 
   // A file where the folder should be.
   setenv("XDG_CACHE_HOME", (home.Root() / "blocked").c_str(), 1);
   test::WriteFile(home.Root() / "blocked" / "kelvarra-client", "not a folder");
-  EXPECT_EQ(GetTempPathA(), "");
+  EXPECT_EQ(GetTempPathA().text(), "");
 }

@@ -26,7 +26,7 @@ namespace {
 
 const std::string Kelvarra = "set realmlist kelvarra.cz";
 
-TEST(RealmlistPaths, JoinPath) {
+TEST(RealmlistPaths, JoinWithOneSeparator) {
   struct Case {
     AnsiString folder, name, joined;
   };
@@ -40,7 +40,7 @@ TEST(RealmlistPaths, JoinPath) {
       {"/games/wow/", "wow.exe", "/games/wow/wow.exe"},
       {"/games/wow\\", "wow.exe", "/games/wow\\wow.exe"},
   };
-  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder;
+  for (const Case& c : cases) EXPECT_EQ((WinPath(c.folder) / c.name).text(), c.joined) << c.folder;
 }
 
 TEST(RealmlistPaths, ExeFolder) {
@@ -60,7 +60,7 @@ TEST(RealmlistPaths, ExeFolder) {
       {"/games/wow/wow.exe", "/games/wow"},
       {"/wow.exe", "/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExeFolder(c.file), c.folder) << c.file;
+  for (const Case& c : cases) EXPECT_EQ(ExeFolder(WinPath(c.file)).text(), c.folder) << c.file;
 }
 
 TEST(RealmlistPaths, LineIsThePrefixAndTheHostWithNoBreak) {
@@ -113,7 +113,7 @@ class Launch : public ::testing::Test {
 
   // Starts a marker program and checks that nothing was started before it.
   void ExpectNothingStarted() {
-    ShellOpen("marker.exe");
+    ShellOpen(WinPath("marker.exe"));
     EXPECT_EQ(WaitForStart("marker.exe"), std::vector<std::string>{Start("marker.exe")});
   }
 
@@ -255,7 +255,7 @@ TEST_F(Launch, FailedWriteKeepsTheFormerContent) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool thrown = false;
   try {
-    WriteRealmlistFiles("C:\\Games\\WoW", "kelvarra.cz");
+    WriteRealmlistFiles(WinPath("C:\\Games\\WoW"), "kelvarra.cz");
   } catch (const IoError&) {
     thrown = true;
   }

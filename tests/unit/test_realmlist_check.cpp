@@ -184,7 +184,7 @@ TEST_F(RealmlistCheck, BlocksOfAtMost4097BytesMoveTheBarOnFromWhereItWas) {
     window.SetProgressMax(100);
     window.SetProgressPosition(c.startPosition);
     window.progress.clear();
-    CopyFileWithProgress("src.bin", "dst.bin", window);
+    CopyFileWithProgress(WinPath("src.bin"), WinPath("dst.bin"), window);
     EXPECT_EQ(test::ReadFile(home_.Cwd() / "dst.bin"), bytes);
     EXPECT_EQ(window.progress, c.progress);
     EXPECT_EQ(window.processMessagesCount, static_cast<int>((c.size + 4096) / 4097));
@@ -196,7 +196,7 @@ TEST_F(RealmlistCheck, ShrinkingSourceEndsTheCopyWithAnErrorAndKeepsTheDestinati
   test::WriteFile(home_.Cwd() / "dst.bin", "former");
   window_.onProcessMessages = [this] { fs::resize_file(home_.Cwd() / "src.bin", 10); };
   try {
-    CopyFileWithProgress("src.bin", "dst.bin", window_);
+    CopyFileWithProgress(WinPath("src.bin"), WinPath("dst.bin"), window_);
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.ErrorCode(), 100);

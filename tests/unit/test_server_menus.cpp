@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> Describe(const std::vector<MenuItemSpec>& items) {
   std::vector<std::string> out;
   for (const MenuItemSpec& item : items)
-    out.push_back(ToUtf8(item.Caption) + "|" + std::to_string(item.ImageIndex) + "|" +
+    out.push_back(ToUtf8(item.Caption).str() + "|" + std::to_string(item.ImageIndex) + "|" +
                   std::to_string(static_cast<int>(item.Command)) + "|" +
                   std::to_string(item.Tag));
   return out;

@@ -206,7 +206,7 @@ TEST_F(SettingsStore, ValueNamesInOtherLetterCaseAreFound) {
   const reg::File file = reg::Parse(test::ReadFile(home.UserReg()));
   int count = 0;
   for (const reg::Key& key : file.keys)
-    for (const reg::Value& v : key.values) count += v.text == ToUtf8(kProgram);
+    for (const reg::Value& v : key.values) count += v.text == ToUtf8(kProgram).str();
   EXPECT_EQ(count, 1);
 }
 

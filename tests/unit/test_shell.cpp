@@ -104,7 +104,7 @@ TEST_F(Shell, ProgramsStartUnderWineWithTheirWindowsPath) {
   };
   for (const Case& c : cases) {
     fs::remove(home_.Root() / "wine.txt");
-    ASSERT_TRUE(ShellOpen(c.file)) << c.arg;
+    ASSERT_TRUE(ShellOpen(WinPath(c.file))) << c.arg;
     const std::string record = WaitForRecord(home_.Root() / "wine.txt");
     EXPECT_EQ(WithoutSession(record), Expected("arg=" + c.arg + "\n", true));
     // Detached: the program runs in a session of its own.
@@ -116,7 +116,7 @@ TEST_F(Shell, ProgramsStartUnderWineWithTheirWindowsPath) {
 TEST_F(Shell, WineVariableNamesTheProgram) {
   WriteStandIn(bin_ / "my-wine", home_.Root() / "mywine.txt");
   EnvVar wine("WINE", (bin_ / "my-wine").string());
-  ASSERT_TRUE(ShellOpen("C:\\Games\\WoW\\wow.exe"));
+  ASSERT_TRUE(ShellOpen(WinPath("C:\\Games\\WoW\\wow.exe")));
   EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "mywine.txt")),
             Expected("arg=C:\\Games\\WoW\\wow.exe\n", true));
   EXPECT_FALSE(fs::exists(home_.Root() / "wine.txt"));
@@ -126,7 +126,7 @@ TEST_F(Shell, InternetShortcutOpensItsUrl) {
   test::WriteFile(home_.Cwd() / "web.URL",
                   "[Other]\r\nURL=http://wrong.example/\r\n"
                   "[InternetShortcut]\r\nIconIndex=0\r\nURL=http://kelvarra.cz/stats?a=1&b\r\n");
-  ASSERT_TRUE(ShellOpen("web.url"));
+  ASSERT_TRUE(ShellOpen(WinPath("web.url")));
   EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
             Expected("arg=http://kelvarra.cz/stats?a=1&b\n", false));
 }
@@ -134,14 +134,14 @@ TEST_F(Shell, InternetShortcutOpensItsUrl) {
 TEST_F(Shell, OtherDocumentsOpenByTheirHostPath) {
   fs::create_directories(home_.DriveC() / "Docs");
   test::WriteFile(home_.DriveC() / "Docs" / "Čti mě.txt", "x");
-  ASSERT_TRUE(ShellOpen(A("c:\\docs\\čti mě.TXT")));
+  ASSERT_TRUE(ShellOpen(WinPath(A("c:\\docs\\čti mě.TXT"))));
   EXPECT_EQ(
       WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
       Expected("arg=" + (fs::canonical(home_.DriveC()) / "Docs" / "Čti mě.txt").string() + "\n",
                false));
 
   fs::remove(home_.Root() / "xdg.txt");
-  ASSERT_TRUE(ShellOpen("-notes.txt"));  // relative: absolute, never taken for an option
+  ASSERT_TRUE(ShellOpen(WinPath("-notes.txt")));  // relative: absolute, never taken for an option
   EXPECT_EQ(WithoutSession(WaitForRecord(home_.Root() / "xdg.txt")),
             Expected("arg=" + (home_.Cwd() / "-notes.txt").string() + "\n", false));
 }
@@ -173,7 +173,7 @@ TEST_F(Shell, ProgramsGetAUtf8CharacterType) {
     const std::string name = std::string(c.all ? c.all : "-") + "/" + (c.ctype ? c.ctype : "-") +
                              "/" + (c.lang ? c.lang : "-");
     fs::remove(home_.Root() / "wine.txt");
-    ASSERT_TRUE(ShellOpen(A("C:\\Hry\\Světy WoW\\wow.exe"))) << name;
+    ASSERT_TRUE(ShellOpen(WinPath(A("C:\\Hry\\Světy WoW\\wow.exe")))) << name;
     const std::string record = WaitForRecord(home_.Root() / "wine.txt");
     EXPECT_EQ(Field(record, "charmap"), "UTF-8") << name;
     EXPECT_EQ(Field(record, "LC_ALL"), c.gotAll) << name;
@@ -185,8 +185,8 @@ TEST_F(Shell, ProgramsGetAUtf8CharacterType) {
 TEST_F(Shell, OutputGoesToTheLauncherLog) {
   // A program holding the launcher's standard output would keep a reader of it waiting
   // until the game ends.
-  const std::string log = log::FilePath();
-  ASSERT_TRUE(ShellOpen("C:\\Games\\WoW\\wow.exe"));
+  const std::string log = log::FilePath().str();
+  ASSERT_TRUE(ShellOpen(WinPath("C:\\Games\\WoW\\wow.exe")));
   const std::string record = WaitForRecord(home_.Root() / "wine.txt");
   EXPECT_EQ(Field(record, "stdout"), log);
   EXPECT_EQ(Field(record, "stderr"), log);
@@ -200,7 +200,7 @@ TEST_F(Shell, FailedStartsAreReported) {
   test::WriteFile(home_.Cwd() / "empty.url", "[InternetShortcut]\nIconIndex=0\n");
   // Each failed start leaves one line naming what could not be started and why.
   const auto logged = [] {
-    std::string text = fs::exists(log::FilePath()) ? test::ReadFile(log::FilePath()) : "";
+    std::string text = fs::exists(log::FilePath().str()) ? test::ReadFile(log::FilePath().str()) : "";
     if (!text.empty() && text.back() == '\n') text.pop_back();
     const std::string last = text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
     const std::size_t level = last.find(" error ");
@@ -210,23 +210,23 @@ TEST_F(Shell, FailedStartsAreReported) {
   const std::string notExecutable = (bin_ / "not-executable").string();
   {
     EnvVar wine("WINE", noWine);
-    EXPECT_FALSE(ShellOpen("C:\\wow.exe"));
+    EXPECT_FALSE(ShellOpen(WinPath("C:\\wow.exe")));
     EXPECT_EQ(logged(), " error [shell] cannot start " + noWine +
                             " \"C:\\wow.exe\": No such file or directory");
   }
   {
     EnvVar wine("WINE", notExecutable);
-    EXPECT_FALSE(ShellOpen("C:\\wow.exe"));  // exec itself fails
+    EXPECT_FALSE(ShellOpen(WinPath("C:\\wow.exe")));  // exec itself fails
     EXPECT_EQ(logged(), " error [shell] cannot start " + notExecutable +
                             " \"C:\\wow.exe\": Permission denied");
   }
-  EXPECT_FALSE(ShellOpen("empty.url"));
+  EXPECT_FALSE(ShellOpen(WinPath("empty.url")));
   EXPECT_EQ(logged(), " error [shell] cannot open empty.url: it names no URL");
-  EXPECT_FALSE(ShellOpen("missing.url"));
+  EXPECT_FALSE(ShellOpen(WinPath("missing.url")));
   EXPECT_EQ(logged(), " error [shell] cannot open missing.url: File not found");
   fs::remove(bin_ / "xdg-open");
   EnvVar path("PATH", bin_.string());
-  EXPECT_FALSE(ShellOpen("readme.txt"));
+  EXPECT_FALSE(ShellOpen(WinPath("readme.txt")));
   EXPECT_EQ(logged(), " error [shell] cannot start xdg-open \"" +
                           (home_.Cwd() / "readme.txt").string() + "\": No such file or directory");
 }

@@ -16,7 +16,7 @@ class Signature : public test::UpdateTest {
   }
   std::string SigText() const { return test::ReadFile(home.Cwd() / "setup.exe.minisig"); }
   SignatureCheck Check(const std::vector<std::string>& keys, const std::string& comment = kComment) const {
-    return VerifyMinisign("setup.exe", "setup.exe.minisig", keys, comment);
+    return VerifyMinisign(WinPath("setup.exe"), WinPath("setup.exe.minisig"), keys, comment);
   }
   bool Verify(const std::vector<std::string>& keys) const { return Check(keys) == SignatureCheck::Valid; }
   static inline const std::string kComment = "file:setup.exe version:2.3";

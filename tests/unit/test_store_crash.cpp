@@ -118,7 +118,7 @@ TEST(StoreCrash, TwoLaunchersSavingAtOnceLoseNoValue) {
               loaded.servers == test::DriverList(3, "p1r" + std::to_string(kRounds - 1)));
   // The start-up value and its autostart entry agree: the last writer set both.
   ASSERT_TRUE(reg.OpenKey(RunKey, false));
-  EXPECT_EQ(reg.ValueExists("ClientKvR"), fs::exists(AutostartFile()));
+  EXPECT_EQ(reg.ValueExists("ClientKvR"), fs::exists(AutostartFile().str()));
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ class StoreFaults : public ::testing::Test {
     StoreOnClose(test::DriverPlacement("old"), test::kDriverProgram);
     oldBytes = test::ReadFile(home.UserReg());
   }
-  State Now() const { return {test::StoreContent(home.UserReg()), fs::exists(AutostartFile())}; }
+  State Now() const { return {test::StoreContent(home.UserReg()), fs::exists(AutostartFile().str())}; }
   void Restore() {
     test::ReplaceWith(home.UserReg(), oldBytes);
-    fs::remove(AutostartFile());
+    fs::remove(AutostartFile().str());
   }
   // Runs the driver; returns its second line ("ok" or "error: ...").
   std::string Run(const std::vector<std::string>& args,

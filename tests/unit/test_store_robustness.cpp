@@ -190,7 +190,7 @@ TEST(StoreRobustness, DamagedFileIsSetAsideOnceAndTheStoreStartsEmpty) {
         aside.push_back(e.path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::ReadFile(aside[0]), damage.bytes);
-    EXPECT_NE(window.messages[0].find(FromUtf8(aside[0].string())), std::string::npos)
+    EXPECT_NE(window.messages[0].find(FromUtf8(Utf8String(aside[0].string()))), std::string::npos)
         << window.messages[0];
     EXPECT_NE(window.messages[0].find(A("poškozený")), std::string::npos);
     // A first start: the program path is stored, nothing else was there to load.
@@ -221,7 +221,7 @@ TEST(StoreRobustness, DamagedFileThatCannotBeSetAsideIsNeverReplaced) {
   TRegistry reg(KEY_READ);
   EXPECT_FALSE(reg.OpenKey("\\Software", false));
   const AnsiString notice = TakeStoreNotice();
-  EXPECT_NE(notice.find(FromUtf8(home.UserReg().string())), std::string::npos) << notice;
+  EXPECT_NE(notice.find(FromUtf8(Utf8String(home.UserReg().string()))), std::string::npos) << notice;
   EXPECT_FALSE(reg.OpenKey("\\Software", false));
   EXPECT_EQ(TakeStoreNotice(), "");  // once
   try {
@@ -267,7 +267,7 @@ TEST(StoreRobustness, KeyThatCannotBeCreatedIsAWriteError) {
     }
     EXPECT_EQ(test::ReadFile(home.UserReg()), before);
   }
-  EXPECT_FALSE(fs::exists(AutostartFile()));
+  EXPECT_FALSE(fs::exists(AutostartFile().str()));
 }
 
 // A read-only user.reg is refused like a read-only key and never replaced; one that is a

@@ -11,9 +11,9 @@ using namespace kv;
 TEST(Text, RoundTripsEveryDefinedByte) {
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
-    const std::string utf8 = ToUtf8(one);
+    const Utf8String utf8 = ToUtf8(one);
     if (b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98) {
-      EXPECT_EQ(utf8, "\xEF\xBF\xBD") << "byte " << b;
+      EXPECT_EQ(utf8.str(), "\xEF\xBF\xBD") << "byte " << b;
       EXPECT_EQ(FromUtf8(utf8), "?");
     } else {
       EXPECT_EQ(FromUtf8(utf8), one) << "byte " << b;
@@ -33,7 +33,7 @@ TEST(Text, KnownMappings) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(A(c.utf8), c.ansi) << c.utf8;
-    EXPECT_EQ(ToUtf8(c.ansi), c.utf8) << c.utf8;
+    EXPECT_EQ(ToUtf8(c.ansi).str(), c.utf8) << c.utf8;
   }
 }
 

@@ -36,7 +36,7 @@ TEST(ReadLastLine, FollowsTheLineRules) {
   for (const auto& c : cases) {
     test::WriteFile(home.Cwd() / "v.txt", c.bytes);
     AnsiString value = c.before;
-    ReadLastLine("v.txt", value);
+    ReadLastLine(WinPath("v.txt"), value);
     EXPECT_EQ(value, c.expected) << c.name;
   }
 }
@@ -45,7 +45,7 @@ TEST(ReadLastLine, MissingFileRaisesAndKeepsTheValue) {
   test::TempHome home;
   AnsiString value = "2.2";
   try {
-    ReadLastLine("missing.txt", value);
+    ReadLastLine(WinPath("missing.txt"), value);
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.ErrorCode(), 2);
