@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   double best = 1e9, bestCurl = 1e9;
   bool ok = true;
   for (int round = 0; round < 3; ++round) {
-    best = std::min(best, Seconds([&] { ok = kv::DownloadFile(url, kv::WinPath("launcher.bin")) && ok; }));
+    best = std::min(
+        best, Seconds([&] { ok = kv::DownloadFile(url, kv::WinPath("launcher.bin")) && ok; }));
     bestCurl = std::min(bestCurl, Seconds([&] {
       ok = Wait(Spawn({"curl", "-sS", "-o", (dir / "curl.bin").string(), url})) == 0 && ok;
     }));

@@ -99,8 +99,8 @@ std::size_t ListLength(TRegistry& reg, int count, MainWindowPort& window) {
       held = std::max(held, *i + 1);
   if (held == wanted) return wanted;
   const std::string told = std::to_string(count), kept = std::to_string(held);
-  log::Warning("store", "the server count " + told + " is above the " + kept +
-                            " entries stored; the list is cut to them");
+  log::Warning("store", Utf8String("the server count " + told + " is above the " + kept +
+                                   " entries stored; the list is cut to them"));
   window.ShowMessage(A("Počet serverů v nastavení (") + told +
                      A(") je větší než počet uložených serverů (") + kept +
                      A("); seznam serverů byl zkrácen."));

@@ -120,8 +120,7 @@ void SetDownloadTimesForTests(long slowSeconds, long totalSeconds) {
   totalSecondsForTests = totalSeconds > 0 ? totalSeconds : 0;
 }
 
-bool URLDownloadToFile(const std::string& url, const WinPath& file,
-                       const TransferBounds& bounds) {
+bool URLDownloadToFile(const std::string& url, const WinPath& file, const TransferBounds& bounds) {
   GlobalInit();
   std::string failure;
   long status = 0;
@@ -132,8 +131,10 @@ bool URLDownloadToFile(const std::string& url, const WinPath& file,
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  std::string line = "failed: " + url + " into " + ToUtf8(file.text()).str() + ": " + failure;
-  line += status != 0 ? " (HTTP status " + std::to_string(status) + ")" : " (no HTTP status)";
+  Utf8String line = Utf8String("failed: " + url + " into ") + ToUtf8(file.text());
+  line += Utf8String(": " + failure);
+  line += status != 0 ? Utf8String(" (HTTP status " + std::to_string(status) + ")")
+                      : " (no HTTP status)";
   log::Error("download", line);
   return false;
 }

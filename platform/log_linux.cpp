@@ -61,7 +61,7 @@ int OpenLogFile() {
 
 HostPath FilePath() { return Folder() / "kelvarra-client.log"; }
 
-void Write(Level level, std::string_view area, std::string_view message) noexcept {
+void Write(Level level, std::string_view area, const Utf8String& message) noexcept {
   const int saved = errno;
   try {
     std::string line = LocalTimeText("%Y-%m-%d %H:%M:%S");
@@ -70,7 +70,7 @@ void Write(Level level, std::string_view area, std::string_view message) noexcep
     line += " [";
     line += area;
     line += "] ";
-    for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
+    for (char c : message.str()) line += (c == '\n' || c == '\r') ? ' ' : c;
     line += '\n';
 
     std::lock_guard lock(LogMutex());

@@ -130,7 +130,8 @@ struct Snapshot {
     created = false;
     if (reg::Key* key = Find(folded)) return *key;
     reg::Key key;
-    for (const AnsiString& part : path) key.path += (key.path.empty() ? "" : "\\") + ToUtf8(part).str();
+    for (const AnsiString& part : path)
+      key.path += (key.path.empty() ? "" : "\\") + ToUtf8(part).str();
     key.Touch(now);
     file.keys.push_back(std::move(key));
     created = true;
@@ -397,7 +398,8 @@ class Store {
   [[noreturn]] void Unreadable(bool locked) const {
     const std::string reason = std::strerror(errno);
     if (locked) throw WriteFailed("cannot read " + path_ + ": " + reason);
-    throw RegistryError(FromUtf8(Utf8String("Cannot read the registry file '" + path_ + "': " + reason)));
+    throw RegistryError(
+        FromUtf8(Utf8String("Cannot read the registry file '" + path_ + "': " + reason)));
   }
 
   // The file's bytes with its signature; none when it is missing.
@@ -490,17 +492,19 @@ class Store {
       failure = e.what();
     }
     if (!aside.empty()) {
-      log::Error("store", what + "; kept as " + aside + ", the settings start empty");
+      log::Error("store", Utf8String(what + "; kept as " + aside + ", the settings start empty"));
       Notify(A("Soubor s nastavením byl poškozený. Klient ho beze změny uschoval jako\n") +
-             FromUtf8(Utf8String(aside)) + A("\na pokračuje s výchozím nastavením jako při prvním spuštění."));
+             FromUtf8(Utf8String(aside)) +
+             A("\na pokračuje s výchozím nastavením jako při prvním spuštění."));
       return Empty();
     }
-    log::Error("store", what + "; " + failure + "; the settings start empty");
+    log::Error("store", Utf8String(what + "; " + failure + "; the settings start empty"));
     {
       std::lock_guard<std::mutex> guard(CacheMutex());
       KnownDamaged().insert({path_, sig});
     }
-    Notify(A("Soubor s nastavením je poškozený a nepodařilo se ho uschovat:\n") + FromUtf8(Utf8String(path_)) +
+    Notify(A("Soubor s nastavením je poškozený a nepodařilo se ho uschovat:\n") +
+           FromUtf8(Utf8String(path_)) +
            A("\nKlient pokračuje s výchozím nastavením, ale změny nastavení neuloží, dokud "
              "soubor neopravíte nebo nepřesunete."));
     if (locked) throw WriteFailed(what + "; " + failure);
@@ -532,7 +536,8 @@ class Store {
       else
         RemoveAutostart();
     } catch (const std::exception& e) {
-      log::Error("store", std::string("cannot restore the autostart entry: ") + e.what());
+      log::Error("store",
+                 Utf8String(std::string("cannot restore the autostart entry: ") + e.what()));
     }
   }
 
@@ -622,10 +627,11 @@ void RegistryBatch::Commit() {
     UserStore().Commit(own_->changes, autostart, own_->baseText, std::move(own_->working),
                        own_->changed);
   } catch (const AutostartFailed& e) {
-    log::Error("store", std::string("the autostart entry could not be changed: ") + e.what());
+    log::Error("store",
+               Utf8String(std::string("the autostart entry could not be changed: ") + e.what()));
     SetFailed(autostart->name);
   } catch (const WriteFailed& e) {
-    log::Error("store", std::string("the settings could not be stored: ") + e.what());
+    log::Error("store", Utf8String(std::string("the settings could not be stored: ") + e.what()));
     SetFailed(own_->FirstName());
   }
 }
@@ -798,7 +804,8 @@ std::vector<AnsiString> TRegistry::GetKeyNames() {
     }
     if (folded != d.key->folded) continue;
     const std::optional<AnsiString> child = Folded(parts[current.size()]);
-    if (child && seen.insert(*child).second) names.push_back(FromUtf8(Utf8String(parts[current.size()])));
+    if (child && seen.insert(*child).second)
+      names.push_back(FromUtf8(Utf8String(parts[current.size()])));
   }
   return names;
 }

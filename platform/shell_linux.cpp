@@ -210,7 +210,7 @@ bool Start(const std::vector<std::string>& args, const std::vector<std::string>&
   if (err != 0) {
     std::string what = "cannot start " + args[0];
     for (std::size_t i = 1; i < args.size(); ++i) what += " \"" + args[i] + "\"";
-    log::Error("shell", what + ": " + std::strerror(err));
+    log::Error("shell", Utf8String(what + ": " + std::strerror(err)));
   }
   return err == 0;
 }
@@ -262,7 +262,7 @@ bool ShellOpen(const WinPath& file) {
     if (HasExtension(file, "url")) {
       const AnsiString url = ShortcutUrl(file);
       if (url.empty()) {
-        log::Error("shell", ("cannot open " + ToUtf8(file.text()) + ": it names no URL").str());
+        log::Error("shell", "cannot open " + ToUtf8(file.text()) + ": it names no URL");
         return false;
       }
       return Start({"xdg-open", ToUtf8(url).str()});
@@ -270,7 +270,7 @@ bool ShellOpen(const WinPath& file) {
     return Start({"xdg-open", DocumentPath(file)});
   } catch (const std::exception& e) {
     // Like the shell, a file that cannot be opened is a failed start.
-    log::Error("shell", ("cannot open " + ToUtf8(file.text()) + ": " + ToUtf8(e.what())).str());
+    log::Error("shell", "cannot open " + ToUtf8(file.text()) + ": " + ToUtf8(e.what()));
     return false;
   }
 }

@@ -16,7 +16,7 @@ namespace kv {
 // and the paths of path_types.h) are types of their own, so no two kinds mix unnoticed.
 using AnsiString = std::string;  // cp1250 bytes
 
-// UTF-8 text at the edges: Qt, host file names, the registry file.
+// UTF-8 text at the edges: Qt, host file names, the registry file, the log.
 class Utf8String {
  public:
   Utf8String() = default;
@@ -26,10 +26,11 @@ class Utf8String {
   const std::string& str() const { return text_; }
   bool empty() const { return text_.empty(); }
   friend bool operator==(const Utf8String&, const Utf8String&) = default;
-  friend Utf8String operator+(Utf8String a, const Utf8String& b) {
-    a.text_ += b.text_;
-    return a;
+  Utf8String& operator+=(const Utf8String& more) {
+    text_ += more.text_;
+    return *this;
   }
+  friend Utf8String operator+(Utf8String a, const Utf8String& b) { return a += b; }
 
  private:
   std::string text_;

@@ -5,10 +5,10 @@
 
 namespace kv {
 
-HostPath HomeFolder();      // $HOME, else the account's home, else "/"
-HostPath XdgConfigHome();   // settings: ~/.config
-HostPath XdgCacheHome();    // cached downloads: ~/.cache
-HostPath XdgStateHome();    // logs: ~/.local/state
-HostPath XdgRuntimeDir();   // $XDG_RUNTIME_DIR when absolute, else empty
+HostPath HomeFolder();     // $HOME, else the account's home, else "/"
+HostPath XdgConfigHome();  // settings: ~/.config
+HostPath XdgCacheHome();   // cached downloads: ~/.cache
+HostPath XdgStateHome();   // logs: ~/.local/state
+HostPath XdgRuntimeDir();  // $XDG_RUNTIME_DIR when absolute, else empty
 
 }  // namespace kv

@@ -71,9 +71,9 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
                                    ? VerifyMinisign(file, sigFile, TrustedUpdateKeys(), expected)
                                    : SignatureCheck::Malformed;
   if (check != SignatureCheck::Valid) {
-    log::Error("update", "refused " + url + ": " +
-                             (haveSignature ? Describe(check) : "no signature could be fetched") +
-                             " (expected the trusted comment \"" + ToUtf8(expected).str() + "\")");
+    const std::string reason = haveSignature ? Describe(check) : "no signature could be fetched";
+    log::Error("update", Utf8String("refused " + url + ": " + reason) +
+                             " (expected the trusted comment \"" + ToUtf8(expected) + "\")");
     window.SetStatus(SignatureRefusalText());
     return InstallerOutcome::Refused;
   }

@@ -13,8 +13,8 @@ bool InstallQtCzechTexts() {
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(QStringLiteral("qtbase_cs"), folder)) {
     delete translator;
-    log::Warning("start", "Qt's Czech texts (qtbase_cs.qm) are not in " + folder.toStdString() +
-                              "; standard buttons stay English");
+    log::Warning("start", Utf8String("Qt's Czech texts (qtbase_cs.qm) are not in " +
+                                     folder.toStdString() + "; standard buttons stay English"));
     return false;
   }
   QCoreApplication::installTranslator(translator);

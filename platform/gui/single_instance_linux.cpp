@@ -59,7 +59,7 @@ bool SingleInstance::Claim() {
   const std::string lockPath = folder + "/kelvarra-client.lock";
   lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_ < 0) {
-    log::Warning("start", "cannot open " + lockPath + ": " + std::strerror(errno));
+    log::Warning("start", Utf8String("cannot open " + lockPath + ": " + std::strerror(errno)));
     return true;
   }
   if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) {
@@ -77,7 +77,8 @@ void SingleInstance::Listen(const QString& path) {
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(path)) {
-    log::Warning("start", "cannot listen on " + path.toStdString() + ": " + server_->errorString().toStdString());
+    log::Warning("start", Utf8String("cannot listen on " + path.toStdString() + ": " +
+                                     server_->errorString().toStdString()));
     return;
   }
   connect(server_, &QLocalServer::newConnection, this, [this] {

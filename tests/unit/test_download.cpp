@@ -81,7 +81,8 @@ TEST_F(Download, HostileServersAreCutOffWithinTheBounds) {
       test::WriteFile(home.Cwd() / "data.bin", "old");
       server.Fail("/client/data.bin", c.mode);
       EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("data.bin"),
-                                small ? kSmallFileBounds : kInstallerBounds)) << label;
+                                small ? kSmallFileBounds : kInstallerBounds))
+          << label;
       EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old") << label;
       EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"}) << label;
       server.Reset();
@@ -95,11 +96,13 @@ TEST_F(Download, HostileServersAreCutOffWithinTheBounds) {
 TEST_F(Download, SmallFilesAreBoundInSize) {
   const std::string limit(1 << 20, '2');
   server.Put("/client/aktualizace.txt", limit);
-  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("aktualizace.txt"), kSmallFileBounds));
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("aktualizace.txt"),
+                           kSmallFileBounds));
   EXPECT_EQ(fs::file_size(home.Cwd() / "aktualizace.txt"), limit.size());
 
   server.Put("/client/aktualizace.txt", limit + "3");
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("aktualizace.txt"), kSmallFileBounds));
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("aktualizace.txt"),
+                            kSmallFileBounds));
   EXPECT_EQ(fs::file_size(home.Cwd() / "aktualizace.txt"), limit.size());
   EXPECT_EQ(CwdFiles(), std::vector<std::string>{"aktualizace.txt"});
   // An installer may be larger.
@@ -112,9 +115,12 @@ TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
   server.Fail("/client/aktualizace.txt", "404");
   server.Fail("/client/aktualizacePack.txt", "trickle");
   server.Fail("/client/KvRClientPack.exe", "endless");
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("a.txt"), kSmallFileBounds));
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/aktualizacePack.txt"), WinPath("p.txt"), kSmallFileBounds));
-  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/KvRClientPack.exe"), WinPath("p.exe"), kSmallFileBounds));
+  EXPECT_FALSE(
+      DownloadFile(ProjectUrl("/client/aktualizace.txt"), WinPath("a.txt"), kSmallFileBounds));
+  EXPECT_FALSE(
+      DownloadFile(ProjectUrl("/client/aktualizacePack.txt"), WinPath("p.txt"), kSmallFileBounds));
+  EXPECT_FALSE(
+      DownloadFile(ProjectUrl("/client/KvRClientPack.exe"), WinPath("p.exe"), kSmallFileBounds));
   EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("no folder\\data.bin")));
   SetDownloadTimesForTests(0, 0);
 

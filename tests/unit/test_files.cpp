@@ -146,7 +146,8 @@ TEST(Files, FailedWriteLeavesTheFormerContent) {
   rlimit small = saved;
   small.rlim_cur = 4;
   setrlimit(RLIMIT_FSIZE, &small);
-  const int code = CodeOf([] { WriteWholeFile(WinPath("C:\\realmlist.wtf"), "set realmlist new"); });
+  const int code =
+      CodeOf([] { WriteWholeFile(WinPath("C:\\realmlist.wtf"), "set realmlist new"); });
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
   EXPECT_EQ(code, 101);
@@ -332,7 +333,8 @@ TEST(AtomicFile, SharedGameFolderRewritesWritableFilesInPlace) {
   const std::string folder = game.string() + "/";
 
   const int realmlist = AsUnprivilegedUser([&] {
-    return CodeOf([&] { WriteWholeFile(WinPath(folder + "realmlist.wtf"), "set realmlist kelvarra.cz"); });
+    return CodeOf(
+        [&] { WriteWholeFile(WinPath(folder + "realmlist.wtf"), "set realmlist kelvarra.cz"); });
   });
   const int copy = AsUnprivilegedUser([&] {
     return CodeOf([&] {
@@ -348,8 +350,10 @@ TEST(AtomicFile, SharedGameFolderRewritesWritableFilesInPlace) {
       out.Write("half", 4);
     });  // never committed
   });
-  const int readOnly = AsUnprivilegedUser([&] { return CodeOf([&] { WriteWholeFile(WinPath(folder + "Config.wtf"), "x"); }); });
-  const int created = AsUnprivilegedUser([&] { return CodeOf([&] { WriteWholeFile(WinPath(folder + "new.wtf"), "x"); }); });
+  const int readOnly = AsUnprivilegedUser(
+      [&] { return CodeOf([&] { WriteWholeFile(WinPath(folder + "Config.wtf"), "x"); }); });
+  const int created = AsUnprivilegedUser(
+      [&] { return CodeOf([&] { WriteWholeFile(WinPath(folder + "new.wtf"), "x"); }); });
 
   EXPECT_EQ(realmlist, 0);
   EXPECT_EQ(copy, 0);

@@ -80,8 +80,7 @@ TEST(Paths, CzechNamesAreUtf8OnTheHost) {
   test::TempHome home;
   fs::create_directories(home.DriveC() / "Hry" / "Účty");
   const AnsiString windows = A("C:\\hry\\ÚČTY\\nový.txt");
-  EXPECT_EQ(Host(windows),
-            (fs::canonical(home.DriveC()) / "Hry" / "Účty" / "nový.txt").string());
+  EXPECT_EQ(Host(windows), (fs::canonical(home.DriveC()) / "Hry" / "Účty" / "nový.txt").string());
 }
 
 TEST(Paths, UnmappedDriveIsInvalidFilename) {

@@ -13,8 +13,7 @@ std::vector<std::string> Describe(const std::vector<MenuItemSpec>& items) {
   std::vector<std::string> out;
   for (const MenuItemSpec& item : items)
     out.push_back(ToUtf8(item.Caption).str() + "|" + std::to_string(item.ImageIndex) + "|" +
-                  std::to_string(static_cast<int>(item.Command)) + "|" +
-                  std::to_string(item.Tag));
+                  std::to_string(static_cast<int>(item.Command)) + "|" + std::to_string(item.Tag));
   return out;
 }
 

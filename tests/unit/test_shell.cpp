@@ -200,7 +200,8 @@ TEST_F(Shell, FailedStartsAreReported) {
   test::WriteFile(home_.Cwd() / "empty.url", "[InternetShortcut]\nIconIndex=0\n");
   // Each failed start leaves one line naming what could not be started and why.
   const auto logged = [] {
-    std::string text = fs::exists(log::FilePath().str()) ? test::ReadFile(log::FilePath().str()) : "";
+    std::string text =
+        fs::exists(log::FilePath().str()) ? test::ReadFile(log::FilePath().str()) : "";
     if (!text.empty() && text.back() == '\n') text.pop_back();
     const std::string last = text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
     const std::size_t level = last.find(" error ");

@@ -35,7 +35,9 @@ class StoreFaults : public ::testing::Test {
     StoreOnClose(test::DriverPlacement("old"), test::kDriverProgram);
     oldBytes = test::ReadFile(home.UserReg());
   }
-  State Now() const { return {test::StoreContent(home.UserReg()), fs::exists(AutostartFile().str())}; }
+  State Now() const {
+    return {test::StoreContent(home.UserReg()), fs::exists(AutostartFile().str())};
+  }
   void Restore() {
     test::ReplaceWith(home.UserReg(), oldBytes);
     fs::remove(AutostartFile().str());

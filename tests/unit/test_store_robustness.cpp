@@ -221,7 +221,8 @@ TEST(StoreRobustness, DamagedFileThatCannotBeSetAsideIsNeverReplaced) {
   TRegistry reg(KEY_READ);
   EXPECT_FALSE(reg.OpenKey("\\Software", false));
   const AnsiString notice = TakeStoreNotice();
-  EXPECT_NE(notice.find(FromUtf8(Utf8String(home.UserReg().string()))), std::string::npos) << notice;
+  EXPECT_NE(notice.find(FromUtf8(Utf8String(home.UserReg().string()))), std::string::npos)
+      << notice;
   EXPECT_FALSE(reg.OpenKey("\\Software", false));
   EXPECT_EQ(TakeStoreNotice(), "");  // once
   try {
