@@ -69,11 +69,9 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   // Returns false when the close was abandoned.
   bool FormClose();
 
-  void LoadSettings();
+  // The connect menus, rebuilt from Servers.
   void BuildTrayMenu();
   void BuildServersMenu();
-  void SaveServerList();
-  void CheckClientUpdate();
 
   // Menu handlers.
   void Pipojit1Click();
@@ -138,11 +136,14 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  public:
-  // The shortcut actions (F1, F2, F3, Ctrl+F4), also added to the About dialog so they act
-  // from there.
+  // The shortcut actions (F1, F2, F3, Ctrl+F4); ShareShortcuts adds them to another window.
   std::vector<QAction*> ShortcutActions;
 
  private:
+  void LoadSettings();
+  void SaveServerList();
+  void CheckClientUpdate();
+
   AnsiString status_;
   // The outer placement asked for: the form's own, then the stored one.
   QRect placement_{408, 169, 346, 292};

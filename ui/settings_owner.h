@@ -11,6 +11,7 @@ namespace kv {
 
 class SettingsOwner {
  public:
+  virtual ~SettingsOwner() = default;
   // Whether the settings were ever saved; until then the dialog offers the installer's folder.
   virtual bool SettingsSaved() const = 0;
   // The server list as the program uses it now.
@@ -20,9 +21,6 @@ class SettingsOwner {
   // Takes the dialog's values and server list into the program, stores both in one store
   // write and rebuilds the menus from the new list, also when the write fails.
   virtual void SaveSettings(const SettingsDialogValues& values, TServerList servers) = 0;
-
- protected:
-  ~SettingsOwner() = default;
 };
 
 }  // namespace kv
