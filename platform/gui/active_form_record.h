@@ -11,8 +11,9 @@
 //     before is not activated again when the focus returns to it after the loop.
 //  5. A form that is removed (destroyed) is no longer found; while the record or a saved
 //     record names it, they name none.
-// The application object feeds it the focus changes and runs a due handler once the focus
-// change is over; nothing runs once the program is ending.
+// The application object owns it, feeds it the focus changes and runs a due handler once the
+// focus change is over (nothing runs once the program is ending); modal loops hold the
+// ModalLoop that Application::EnterModalLoop() gives them.
 #include <QPointer>
 #include <vector>
 

@@ -48,10 +48,15 @@ class Application : public QObject {
   void Restore();
   void BringToFront();
 
-  // The record of the active form; a modal loop holds an ActiveFormRecord::ModalLoop on it.
-  ActiveFormRecord& ActiveForm() { return activeForm_; }
+  // The record of the active form: the form that last had the focus.
+  const ActiveFormRecord& ActiveForm() const { return activeForm_; }
   // How many modal loops are running now.
   int ModalLevel() const { return activeForm_.ModalLevel(); }
+  // Held by a modal loop (a form shown modally, a message box) while it runs: the record is
+  // given back when it ends.
+  [[nodiscard]] ActiveFormRecord::ModalLoop EnterModalLoop() {
+    return ActiveFormRecord::ModalLoop(activeForm_);
+  }
 
  private:
   Application();

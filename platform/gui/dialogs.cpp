@@ -17,7 +17,7 @@ int RunBox(QMessageBox::Icon icon, const QString& title, const QString& text,
   QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(defaultButton);
-  ActiveFormRecord::ModalLoop modal(Application::Instance().ActiveForm());
+  const auto modal = Application::Instance().EnterModalLoop();
   return box.exec();
 }
 }  // namespace

@@ -27,7 +27,7 @@ void TForm::ShowModal() {
   TForm* before = qobject_cast<TForm*>(QApplication::activeWindow());
   inModal_ = true;
   {
-    ActiveFormRecord::ModalLoop modal(app.ActiveForm());
+    const auto modal = app.EnterModalLoop();
     // Modal to the main window only, as the tray menu and the About window opened from it
     // stay usable meanwhile.
     TForm* main = app.MainForm();
