@@ -11,7 +11,6 @@
 
 #include "core/constants.h"
 #include "platform/gui/menu_bar.h"
-#include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
 #include "tests/support/store_seed.h"
@@ -72,18 +71,10 @@ class MainWindow : public ::testing::Test {
     // tray on, two servers.
     PutFlag("CheckBox2", true);
     PutFlag("CheckBox7", true);
-    {
-      TRegistry reg;
-      const char* names[] = {"Alfa", "Beta"};
-      for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(reg.OpenKey(SettingsKey(("Listview" + std::to_string(i)).c_str()), true));
-        reg.WriteString("name", names[i]);
-        reg.WriteString("server", std::string(names[i]) + ".example");
-        reg.WriteString("file", "C:\\wow.exe");
-      }
-      ASSERT_TRUE(reg.OpenKey(SettingsRoot(), true));
-      reg.WriteInteger(A("počet"), 2);
-    }
+    const std::string root = ToUtf8(SettingsRoot());
+    PutKey(root + "Listview0", {{"name", "Alfa"}, {"server", "Alfa.example"}, {"file", "C:\\wow.exe"}});
+    PutKey(root + "Listview1", {{"name", "Beta"}, {"server", "Beta.example"}, {"file", "C:\\wow.exe"}});
+    PutKey(root, {{"počet", 2}});
 
     SetDialogAnswerer(&answerer);
     CreateWindows();

@@ -3,32 +3,15 @@
 // makes its own window set in the program's order; none is shown.
 #include <QToolButton>
 #include <string>
-#include <variant>
 
 #include "core/constants.h"
 #include "platform/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
+#include "tests/support/store_seed.h"
 
 namespace kv::test {
 namespace {
-
-struct Value {
-  const char* name;  // UTF-8
-  std::variant<int, const char*> value;  // a flag is the integer 0 or 1
-};
-
-// Writes values into `key` (UTF-8, from the root of HKEY_CURRENT_USER), creating it.
-void PutKey(const std::string& key, std::initializer_list<Value> values) {
-  TRegistry reg(KEY_WRITE);
-  ASSERT_TRUE(reg.OpenKey(A(key.c_str()), true)) << key;
-  for (const Value& v : values) {
-    if (const int* number = std::get_if<int>(&v.value))
-      reg.WriteInteger(A(v.name), *number);
-    else
-      reg.WriteString(A(v.name), A(std::get<const char*>(v.value)));
-  }
-}
 
 const std::string kRoot = "\\Software\\quillbyte\\Kelvarra client pack\\";
 

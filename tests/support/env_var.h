@@ -13,8 +13,10 @@ class EnvVar {
   EnvVar(const EnvVar&) = delete;
   EnvVar& operator=(const EnvVar&) = delete;
 
- private:
+  // Another value while the guard lives; the old one still comes back at its end.
   void Set(const std::optional<std::string>& value) const;
+
+ private:
 
   std::string name_;
   std::optional<std::string> old_;

@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 namespace kv::test {
 namespace {
 
-std::optional<std::string> GetEnv(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::optional<std::string>(v) : std::nullopt;
-}
-
-void RestoreEnv(const char* name, const std::optional<std::string>& value) {
-  if (value)
-    setenv(name, value->c_str(), 1);
-  else
-    unsetenv(name);
-}
-
 std::string Python() {
   const char* p = std::getenv("KV_PYTHON");
   return p && *p ? p : "python3";
@@ -99,15 +87,13 @@ LoopbackServer::LoopbackServer() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 
-  oldProxy_ = GetEnv("http_proxy");
-  oldNoProxy_ = GetEnv("no_proxy");
-  setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(port_)).c_str(), 1);
-  unsetenv("no_proxy");
+  proxy_.emplace("http_proxy", "http://127.0.0.1:" + std::to_string(port_));
+  noProxy_.emplace("no_proxy", std::nullopt);
 }
 
 LoopbackServer::~LoopbackServer() {
-  RestoreEnv("http_proxy", oldProxy_);
-  RestoreEnv("no_proxy", oldNoProxy_);
+  noProxy_.reset();
+  proxy_.reset();
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);

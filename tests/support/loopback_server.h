@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/env_var.h"
+
 namespace kv::test {
 
 class LoopbackServer {
@@ -41,8 +43,8 @@ class LoopbackServer {
   std::filesystem::path log_;
   pid_t pid_ = -1;
   int port_ = 0;
-  std::optional<std::string> oldProxy_;
-  std::optional<std::string> oldNoProxy_;
+  std::optional<EnvVar> proxy_;
+  std::optional<EnvVar> noProxy_;
 };
 
 }  // namespace kv::test

@@ -19,11 +19,11 @@ TempHome::TempHome() {
   fs::create_directory_symlink("/", Prefix() / "dosdevices" / "z:");
   fs::create_directories(ConfigHome());
   fs::create_directories(Cwd());
-  setenv("HOME", root_.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
-  setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
-  setenv("WINEPREFIX", Prefix().c_str(), 1);
+  env_.emplace_back("HOME", root_.string());
+  env_.emplace_back("XDG_CONFIG_HOME", ConfigHome().string());
+  env_.emplace_back("XDG_CACHE_HOME", (root_ / "cache").string());
+  env_.emplace_back("XDG_STATE_HOME", (root_ / "state").string());
+  env_.emplace_back("WINEPREFIX", Prefix().string());
   oldCwd_ = fs::current_path();
   fs::current_path(Cwd());
 }

@@ -1,9 +1,12 @@
 #pragma once
 // A private home for one test: HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_STATE_HOME,
 // WINEPREFIX and the current directory all point into a fresh temporary folder, removed
-// afterwards.
+// afterwards; the variables and the directory are put back then.
+#include <deque>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/env_var.h"
 
 namespace kv::test {
 
@@ -24,6 +27,7 @@ class TempHome {
  private:
   std::filesystem::path root_;
   std::filesystem::path oldCwd_;
+  std::deque<EnvVar> env_;
 };
 
 // The source tree and the build tree (from the test environment).

@@ -4,22 +4,20 @@
 // from a script.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/constants.h"
 #include "core/state.h"
 #include "platform/registry.h"
 #include "tests/support/fake_window.h"
-#include "tests/support/env_var.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wine_standin.h"
 
 namespace kv::test {
 
@@ -69,40 +67,6 @@ inline void TrustKey(const std::string& text) {
   if (!reg.OpenKey(SettingsKey("aktualizace"), true)) throw std::runtime_error("cannot open the key");
   reg.WriteString("PublicKey", text);
 }
-
-// A `wine` on PATH that records "<current directory>|<arguments>" of every start.
-class WineStandIn {
- public:
-  explicit WineStandIn(const std::filesystem::path& root)
-      : bin_(root / "bin"),
-        log_(root / "wine-starts.log"),
-        path_("PATH", bin_.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")),
-        wine_("WINE", std::nullopt) {
-    WriteProgram(bin_ / "wine", "#!/bin/sh\nprintf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + log_.string() + "'\n");
-  }
-  WineStandIn(const WineStandIn&) = delete;
-  WineStandIn& operator=(const WineStandIn&) = delete;
-
-  std::vector<std::string> Starts() const {
-    std::vector<std::string> lines;
-    std::ifstream in(log_);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  // The started programs run detached: wait, bounded, until `count` starts are recorded.
-  std::vector<std::string> WaitForStarts(size_t count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Starts().size() < count && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return Starts();
-  }
-
- private:
-  std::filesystem::path bin_;
-  std::filesystem::path log_;
-  EnvVar path_;
-  EnvVar wine_;
-};
 
 // How a published installer is signed: as scripts/publish does, or not quite.
 enum class Signed { Valid, Missing, WrongKey, Tampered, OtherVersion, OtherInstaller };

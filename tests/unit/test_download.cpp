@@ -163,7 +163,7 @@ TEST_F(Download, ArrivedBytesAreFlushedBeforeTheyTakeThePlace) {
 }
 
 TEST_F(Download, UnreachableProxyGivesFalse) {
-  setenv("http_proxy", ClosedLoopbackAddress().c_str(), 1);
+  const test::EnvVar proxy("http_proxy", ClosedLoopbackAddress());
   EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), "data.bin"));
   EXPECT_FALSE(fs::exists(home.Cwd() / "data.bin"));
 }
@@ -175,10 +175,10 @@ TEST_F(Download, FollowsRedirectsAndHonoursNoProxy) {
 
   // A host named in no_proxy is asked directly, not through the (dead) proxy.
   const std::string direct = "http://127.0.0.1:" + std::to_string(server.Port()) + "/client/data.bin";
-  setenv("http_proxy", ClosedLoopbackAddress().c_str(), 1);
-  setenv("no_proxy", "127.0.0.1", 1);
+  const test::EnvVar proxy("http_proxy", ClosedLoopbackAddress());
+  const test::EnvVar noProxy("no_proxy", "127.0.0.1");
   EXPECT_TRUE(DownloadFile(direct, "direct.bin"));
-  unsetenv("no_proxy");
+  noProxy.Set(std::nullopt);
   EXPECT_FALSE(DownloadFile(direct, "again.bin"));
 }
 

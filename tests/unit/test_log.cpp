@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/log.h"
+#include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 
 namespace kv {
@@ -22,9 +24,6 @@ using test::WriteFile;
 
 class Log : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("XDG_STATE_HOME", State().c_str(), 1); }
-  void TearDown() override { unsetenv("XDG_STATE_HOME"); }
-
   fs::path State() const { return home.Root() / "state"; }
   fs::path File() const { return State() / "kelvarra-client" / "kelvarra-client.log"; }
 
@@ -53,11 +52,9 @@ TEST_F(Log, LinesGoToStandardErrorAndThePrivateFile) {
 }
 
 TEST_F(Log, WithoutAnAbsoluteStateHomeItIsUnderTheHome) {
+  const test::EnvVar stateHome("XDG_STATE_HOME", std::nullopt);
   for (const char* value : {static_cast<const char*>(nullptr), "", "relative/state"}) {
-    if (value)
-      setenv("XDG_STATE_HOME", value, 1);
-    else
-      unsetenv("XDG_STATE_HOME");
+    stateHome.Set(value ? std::optional<std::string>(value) : std::nullopt);
     EXPECT_EQ(fs::path(log::FilePath()),
               home.Root() / ".local" / "state" / "kelvarra-client" / "kelvarra-client.log")
         << (value ? value : "unset");

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
+#include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ int ErrorCodeOf(const AnsiString& path) {
 TEST(Paths, PrefixFromEnvironmentOrHome) {
   test::TempHome home;
   EXPECT_EQ(WinePrefix(), home.Prefix().string());
-  unsetenv("WINEPREFIX");
+  const test::EnvVar prefix("WINEPREFIX", std::nullopt);
   EXPECT_EQ(WinePrefix(), (home.Root() / ".wine").string());
 }
 
@@ -179,12 +180,12 @@ TEST(TempFolder, PrivateFolderInTheCacheAsWindowsPath) {
 
 TEST(TempFolder, HomeCacheWithoutXdgAndNothingWhenItCannotBeHad) {
   test::TempHome home;
-  unsetenv("XDG_CACHE_HOME");
+  const test::EnvVar cacheHome("XDG_CACHE_HOME", std::nullopt);
   ASSERT_FALSE(GetTempPathA().empty());
   EXPECT_TRUE(fs::is_directory(home.Root() / ".cache" / "kelvarra-client" / "Temp"));
 
   // A file where the folder should be.
-  setenv("XDG_CACHE_HOME", (home.Root() / "blocked").c_str(), 1);
+  cacheHome.Set((home.Root() / "blocked").string());
   test::WriteFile(home.Root() / "blocked" / "kelvarra-client", "not a folder");
   EXPECT_EQ(GetTempPathA(), "");
 }

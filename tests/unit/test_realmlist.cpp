@@ -4,10 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/constants.h"
@@ -16,8 +13,8 @@
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "tests/support/fake_window.h"
-#include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wine_standin.h"
 
 namespace fs = std::filesystem;
 
@@ -76,40 +73,11 @@ class Launch : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(home_.Root() / "d");
     fs::create_directory_symlink(home_.Root() / "d", home_.Prefix() / "dosdevices" / "d:");
-    const fs::path bin = home_.Root() / "bin";
-    test::WriteProgram(bin / "wine",
-                       "#!/bin/sh\n"
-                       "line=\"$PWD\"\n"
-                       "for a in \"$@\"; do line=\"$line|$a\"; done\n"
-                       "printf '%s\\n' \"$line\" >> '" + Log().string() + "'\n");
-    const char* path = std::getenv("PATH");
-    path_.emplace("PATH", bin.string() + ":" + (path ? path : ""));
-    wine_.emplace("WINE", std::nullopt);
-  }
-  void TearDown() override {
-    wine_.reset();
-    path_.reset();
   }
 
-  fs::path Log() const { return home_.Root() / "wine.log"; }
   fs::path Game() const { return home_.DriveC() / "Games" / "WoW"; }
 
-  // The recorded starts once one ends with `last`; fails after a bound.
-  std::vector<std::string> WaitForStart(const std::string& last) {
-    for (int i = 0; i < 1000; ++i) {
-      std::vector<std::string> lines;
-      std::ifstream in(Log());
-      bool found = false;
-      for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-        found = found || line.ends_with("|" + last);
-      }
-      if (found) return lines;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "no start of " << last << " recorded";
-    return {};
-  }
+  std::vector<std::string> WaitForStart(const std::string& last) const { return wine_.WaitForStart(last); }
 
   // Starts a marker program and checks that nothing was started before it.
   void ExpectNothingStarted() {
@@ -117,7 +85,7 @@ class Launch : public ::testing::Test {
     EXPECT_EQ(WaitForStart("marker.exe"), std::vector<std::string>{Start("marker.exe")});
   }
 
-  std::string Start(const std::string& arg) const { return home_.Cwd().string() + "|" + arg; }
+  std::string Start(const std::string& arg) const { return test::WineStandIn::Start(home_.Cwd(), {arg}); }
 
   void ExpectRealmlist(const fs::path& folder, const std::string& content) {
     EXPECT_EQ(test::ReadFile(folder / "realmlist.wtf"), content);
@@ -125,10 +93,8 @@ class Launch : public ::testing::Test {
   }
 
   test::TempHome home_;
+  test::WineStandIn wine_{home_.Root()};
   test::FakeWindow window_;
-
- private:
-  std::optional<test::EnvVar> path_, wine_;
 };
 
 TEST_F(Launch, BuiltInServerRewritesBothFilesAndStartsTheGame) {
@@ -145,7 +111,7 @@ TEST_F(Launch, BuiltInServerRewritesBothFilesAndStartsTheGame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    fs::remove(Log());
+    wine_.Clear();
     const bool inCwd = c.folder[0] == '\0';
     const bool hostPath = c.folder[0] == '@';
     const fs::path folder = inCwd ? home_.Cwd() : Game();
@@ -190,7 +156,7 @@ TEST_F(Launch, ServerEntryWritesBesideItsFileAndStartsIt) {
   fs::create_directories(Game());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry.File);
-    fs::remove(Log());
+    wine_.Clear();
     test::WriteFile(c.folder / "realmlist.wtf", "set realmlist old\r\n");
     ConnectServer(c.entry);
     ExpectRealmlist(c.folder, c.content);

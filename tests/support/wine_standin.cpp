@@ -1,0 +1,87 @@
+#include "tests/support/wine_standin.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "tests/support/test_env.h"
+
+namespace kv::test {
+
+namespace {
+
+std::string PathWith(const std::filesystem::path& bin) {
+  const char* path = std::getenv("PATH");
+  return bin.string() + ":" + (path ? path : "");
+}
+
+// Polls `done` over the starts for up to 20 s; the starts it saw last.
+std::vector<std::string> PollStarts(const WineStandIn& wine,
+                                    const std::function<bool(const std::vector<std::string>&)>& done,
+                                    bool* met) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    std::vector<std::string> starts = wine.Starts();
+    if (done(starts)) {
+      *met = true;
+      return starts;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      *met = false;
+      return starts;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+WineStandIn::WineStandIn(const std::filesystem::path& root)
+    : bin_(root / "bin"), log_(root / "wine-starts.log"), path_("PATH", PathWith(bin_)), wine_("WINE", std::nullopt) {
+  // One printf per start: a line is appended whole.
+  WriteProgram(bin_ / "wine",
+               "#!/bin/sh\n"
+               "line=\"$PWD\"\n"
+               "for a in \"$@\"; do line=\"$line|$a\"; done\n"
+               "printf '%s\\n' \"$line\" >> '" + log_.string() + "'\n");
+}
+
+void WineStandIn::Clear() const { std::filesystem::remove(log_); }
+
+std::vector<std::string> WineStandIn::Starts() const {
+  std::vector<std::string> lines;
+  std::ifstream in(log_);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> WineStandIn::WaitForStarts(std::size_t count) const {
+  bool met = false;
+  return PollStarts(*this, [count](const auto& starts) { return starts.size() >= count; }, &met);
+}
+
+std::vector<std::string> WineStandIn::WaitForStart(const std::string& lastArg) const {
+  bool met = false;
+  auto starts = PollStarts(
+      *this,
+      [&lastArg](const auto& starts) {
+        for (const std::string& line : starts)
+          if (line.ends_with("|" + lastArg)) return true;
+        return false;
+      },
+      &met);
+  if (!met) ADD_FAILURE() << "no start of " << lastArg << " recorded";
+  return starts;
+}
+
+std::string WineStandIn::Start(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+  std::string line = cwd.string();
+  for (const std::string& arg : args) line += "|" + arg;
+  return line;
+}
+
+}  // namespace kv::test
