@@ -1,6 +1,8 @@
 // The program entry: the application object, the three windows in their order, the loop.
 #include <unistd.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QNetworkProxyFactory>
@@ -12,6 +14,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/window_links.h"
 
 int main(int argc, char** argv) {
   if (kv::AnswerInfoOption(argc, argv)) return 0;
@@ -32,22 +35,17 @@ int main(int argc, char** argv) {
   // A second start shows the running launcher's window, as the tray's "Zobrazit" does.
   kv::SingleInstance instance;
   if (!instance.Claim()) return 0;
-  instance.OnShowRequest([] {
-    if (kv::Main) kv::Application::Instance().Guard([] { kv::Main->Obnovit1Click(); });
-  });
 
   kv::Application& app = kv::Application::Instance();
   app.SetTitle("Client- Kelvarra");
 
-  kv::Main = new kv::TMain();
-  kv::Main->FormCreate();
-  kv::Form2 = new kv::TForm2();
-  kv::Form3 = new kv::TForm3();
-  kv::Form3->FormCreate();
-
-  const int code = app.Run();
-  delete kv::Form3;
-  delete kv::Form2;
-  delete kv::Main;
-  return code;
+  // The windows in their creation order; each creation handler runs right after its window.
+  auto mainWindow = std::make_unique<kv::TMain>();
+  instance.OnShowRequest([&] { app.Guard([&] { mainWindow->Obnovit1Click(); }); });
+  mainWindow->FormCreate();
+  auto about = std::make_unique<kv::TForm2>();
+  auto settings = std::make_unique<kv::TForm3>();
+  kv::LinkWindows(*mainWindow, *about, *settings);
+  settings->FormCreate();
+  return app.Run();
 }

@@ -20,8 +20,6 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
 #include "ui/form_font.h"
 #include "ui/image_list.h"
 #include "update/client_update.h"
@@ -166,6 +164,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   CoolTrayIcon1->SetPopupMenu(PopupMenu2);
   CoolTrayIcon1->MinimizeToTray = true;
   connect(CoolTrayIcon1, &TCoolTrayIcon::DblClick, this, [this] { Run([this] { CoolTrayIcon1DblClick(); }); });
+  connect(CoolTrayIcon1, &TCoolTrayIcon::TrayAvailabilityChanged, this, &TMain::TrayAvailabilityChanged);
   CoolTrayIcon1->SetIconVisible(true);
 
   SkinData1 = new TSkinData(this);
@@ -176,6 +175,15 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
 
 TMain::~TMain() {
   if (Main == this) Main = nullptr;
+}
+
+void TMain::SetDialogs(TForm* about, TForm* settings) {
+  about_ = about;
+  settings_ = settings;
+}
+
+void TMain::ShareShortcuts(QWidget& window) {
+  for (QAction* action : ShortcutActions) window.addAction(action);
 }
 
 QAction* TMain::AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)()) {
@@ -254,6 +262,33 @@ void TMain::contextMenuEvent(QContextMenuEvent* event) { PopupMenu2->popup(event
 
 void TMain::SaveServerList() { kv::SaveServerList(Servers); }
 
+// ---- the settings, as the Settings dialog sees them ------------------------------------
+
+bool TMain::SettingsSaved() const { return State.SettingsSaved; }
+const TServerList& TMain::ServerList() const { return Servers; }
+void TMain::SettingsDialogShown() { State.SettingsDialogShown = true; }
+
+void TMain::SaveSettings(const SettingsDialogValues& values, TServerList servers) {
+  Servers = std::move(servers);
+  ApplyDialogToState(values, State);
+  CoolTrayIcon1->MinimizeToTray = values.minimizeToTray;
+
+  // Servers already holds the new list: the menus follow it even when a store write fails,
+  // so no item ever points past its end.
+  try {
+    RegistryBatch batch;  // the settings and the list: stored together or not at all
+    SaveDialog(values, State.SettingsDialogShown, ProgramPath());
+    SaveServerList();
+    batch.Commit();
+  } catch (...) {
+    BuildTrayMenu();
+    BuildServersMenu();
+    throw;
+  }
+  BuildTrayMenu();
+  BuildServersMenu();
+}
+
 // ---- connect menus ---------------------------------------------------------------------
 
 namespace {
@@ -266,13 +301,14 @@ MenuCommand CommandOf(const QAction* action) { return MenuCommand(action->proper
 // costs one pass over the list (an unchanged list changes nothing), and the item whose
 // command is running (a save from the tray's "Nastavení") is never freed under it. Items
 // no longer needed are freed once control is back in the message loop.
-void Fill(QMenu* menu, const std::vector<MenuItemSpec>& items, const std::function<void(QAction*)>& bindOnce) {
+void Fill(QMenu* menu, const QObject* window, const std::vector<MenuItemSpec>& items,
+          const std::function<void(QAction*)>& bindOnce) {
   const QList<QAction*> old = menu->actions();
   const bool ours = std::all_of(old.begin(), old.end(), [](QAction* a) { return a->property(kBuilt).toBool(); });
   const qsizetype keep = ours ? std::min<qsizetype>(old.size(), qsizetype(items.size())) : 0;
   for (qsizetype i = old.size(); i-- > keep;) {
     menu->removeAction(old[i]);
-    if (old[i]->parent() == menu || old[i]->parent() == Main) old[i]->deleteLater();
+    if (old[i]->parent() == menu || old[i]->parent() == window) old[i]->deleteLater();
   }
   QList<QAction*> added;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -301,7 +337,7 @@ void Fill(QMenu* menu, const std::vector<MenuItemSpec>& items, const std::functi
 }  // namespace
 
 void TMain::BuildTrayMenu() {
-  Fill(PopupMenu2, kv::BuildTrayMenu(Servers), [this](QAction* action) {
+  Fill(PopupMenu2, this, kv::BuildTrayMenu(Servers), [this](QAction* action) {
     connect(action, &QAction::triggered, this, [this, action] {
       Run([this, action] {
         switch (CommandOf(action)) {
@@ -320,7 +356,7 @@ void TMain::BuildTrayMenu() {
 }
 
 void TMain::BuildServersMenu() {
-  Fill(Servery1, kv::BuildServersMenu(Servers), [this](QAction* action) {
+  Fill(Servery1, this, kv::BuildServersMenu(Servers), [this](QAction* action) {
     connect(action, &QAction::triggered, this, [this, action] {
       Run([this, action] {
         const MenuCommand command = CommandOf(action);
@@ -352,10 +388,10 @@ void TMain::Onlineplayers1Click() {
 }
 void TMain::Refresh1Click() { WebBrowser1->Refresh(); }
 
-void TMain::About1Click() { Form2->ShowModal(); }
-void TMain::OProgramu1Click() { Form2->Show(); }
-void TMain::Nastaven1Click() { Form3->ShowModal(); }
-void TMain::Nastaven2Click() { Form3->Show(); }
+void TMain::About1Click() { about_->ShowModal(); }
+void TMain::OProgramu1Click() { about_->Show(); }
+void TMain::Nastaven1Click() { settings_->ShowModal(); }
+void TMain::Nastaven2Click() { settings_->Show(); }
 void TMain::Konec1Click() { close(); }
 void TMain::Konec2Click() { Konec1Click(); }
 void TMain::S1Click() { Application::Instance().Minimize(); }

@@ -12,20 +12,27 @@
 #include "platform/gui/skin_data.h"
 #include "platform/gui/tray_icon.h"
 #include "platform/gui/web_browser.h"
+#include "ui/settings_owner.h"
 
 namespace kv {
 
-class TMain : public TForm, public MainWindowPort {
+class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   Q_OBJECT
  public:
   explicit TMain(QWidget* parent = nullptr);
   ~TMain() override;
 
+  // The About and Settings dialogs its commands open.
+  void SetDialogs(TForm* about, TForm* settings);
+  // The shortcuts act from `window` too, also while this window is hidden in the tray.
+  void ShareShortcuts(QWidget& window);
+
   // Global state and the server list the window owns.
   LauncherState State;
   TServerList Servers;
 
-  // Components.
+  // The form's published components: reachable by name for tests; other windows never touch
+  // them.
   QMenuBar* MainMenu1;
   QMenu* Menu1;
   QMenu* About2;
@@ -62,11 +69,9 @@ class TMain : public TForm, public MainWindowPort {
   // Returns false when the close was abandoned.
   bool FormClose();
 
-  void LoadSettings();
+  // The connect menus, rebuilt from Servers.
   void BuildTrayMenu();
   void BuildServersMenu();
-  void SaveServerList();
-  void CheckClientUpdate();
 
   // Menu handlers.
   void Pipojit1Click();
@@ -116,25 +121,41 @@ class TMain : public TForm, public MainWindowPort {
   void SetSkinFile(const AnsiString& file) override;
   void SetSkinActive(bool active) override;
 
+  // SettingsOwner.
+  bool SettingsSaved() const override;
+  const TServerList& ServerList() const override;
+  void SettingsDialogShown() override;
+  void SaveSettings(const SettingsDialogValues& values, TServerList servers) override;
+
+ signals:
+  // The desktop's tray came or went.
+  void TrayAvailabilityChanged(bool available);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  public:
-  // The shortcut actions (F1, F2, F3, Ctrl+F4), also added to the About dialog so they act
-  // from there.
+  // The shortcut actions (F1, F2, F3, Ctrl+F4); ShareShortcuts adds them to another window.
   std::vector<QAction*> ShortcutActions;
 
  private:
+  void LoadSettings();
+  void SaveServerList();
+  void CheckClientUpdate();
+
   AnsiString status_;
   // The outer placement asked for: the form's own, then the stored one.
   QRect placement_{408, 169, 346, 292};
   int progressMin_ = 0, progressMax_ = 100, progressPosition_ = 0;
+  TForm* about_ = nullptr;
+  TForm* settings_ = nullptr;
   void OpenLocalDocument(const char* file, const char* missingMessage);
   QAction* AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)());
 };
 
-// The three windows, program-wide.
+// The main window by its form name; set by its constructor. Other windows reach it only
+// through the links ui/window_links.cpp makes.
 extern TMain* Main;
 
 }  // namespace kv

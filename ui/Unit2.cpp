@@ -5,7 +5,6 @@
 
 #include "core/constants.h"
 #include "platform/gui/application.h"
-#include "ui/Unit1.h"
 #include "ui/form_font.h"
 
 namespace kv {
@@ -80,10 +79,6 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(); }); });
   connect(Button3, &QPushButton::clicked, this, [this] { Run([this] { Button3Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { Run([this] { Button4Click(); }); });
-
-  // F1, F2, F3 and Ctrl+F4 act from here too, also with the main window hidden in the tray.
-  if (Main)
-    for (QAction* action : Main->ShortcutActions) addAction(action);
 }
 
 void TForm2::Memo1Enter() {
@@ -93,9 +88,9 @@ void TForm2::Memo1Enter() {
   Memo1->appendPlainText(QString::fromStdString("Web: " + ProjectUrl("/Client/")));
 }
 
-void TForm2::Button1Click() { Main->Overzch1Click(); }
-void TForm2::Button2Click() { Main->Domovskstrnka1Click(); }
-void TForm2::Button3Click() { Main->Aktualizace1Click(); }
-void TForm2::Button4Click() { Main->Npovda1Click(); }
+void TForm2::Button1Click() { emit VersionsRequested(); }
+void TForm2::Button2Click() { emit HomePageRequested(); }
+void TForm2::Button3Click() { emit UpdateRequested(); }
+void TForm2::Button4Click() { emit HelpRequested(); }
 
 }  // namespace kv

@@ -7,9 +7,7 @@
 #include "core/settings_store.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_text.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "ui/Unit1.h"
+#include "platform/gui/tray_icon.h"
 #include "ui/form_font.h"
 
 namespace kv {
@@ -76,9 +74,9 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(); }); });
   connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { Button1Click(); }); });
 
-  // The options that need the desktop's tray say so where it has none.
+  // The options that need the desktop's tray say so where it has none; later changes come
+  // from the main window's tray.
   ShowTrayNeed(TCoolTrayIcon::TrayAvailable());
-  if (Main) connect(Main->CoolTrayIcon1, &TCoolTrayIcon::TrayAvailabilityChanged, this, &TForm3::ShowTrayNeed);
 }
 
 void TForm3::ShowTrayNeed(bool trayAvailable) {
@@ -268,7 +266,7 @@ void TForm3::FormCreate() {
     SettingsDialogValues values = ControlValues();
     // The reads done before a failing one stay done: the rest still holds the controls' state.
     try {
-      LoadDialogAtCreate(values, Main->State.SettingsSaved);
+      LoadDialogAtCreate(values, owner_->SettingsSaved());
     } catch (...) {
       ApplyValues(values);
       throw;
@@ -280,13 +278,13 @@ void TForm3::FormCreate() {
 void TForm3::FormShow() {
   ListView1->setUpdatesEnabled(false);
   RemoveRows([this] { ListView1->clear(); });
-  for (const TServerEntry& entry : Main->Servers)
+  for (const TServerEntry& entry : owner_->ServerList())
     new QTreeWidgetItem(ListView1, {Q(entry.Name), Q(entry.Server), Q(entry.File)});
   ListView1->setUpdatesEnabled(true);
 }
 
 void TForm3::FormActivate() {
-  Main->State.SettingsDialogShown = true;
+  owner_->SettingsDialogShown();
   SettingsDialogValues values = ControlValues();
   // The skin fields take what was read before a failing read; their change handlers run
   // when their value changes, the final click handler only after a complete read.
@@ -299,7 +297,7 @@ void TForm3::FormActivate() {
     SetEditText(Edit5, Q(values.skinFile), &TForm3::Edit5Change);
   };
   try {
-    LoadDialogAtActivate(values, Main->State.SettingsSaved);
+    LoadDialogAtActivate(values, owner_->SettingsSaved());
   } catch (...) {
     apply();
     throw;
@@ -330,34 +328,21 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- save and cancel -----------------------------------------------------------------------
 
-void TForm3::Button1Click() {
+TServerList TForm3::ListedServers() const {
   TServerList servers(ListView1->topLevelItemCount());
   for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = ListView1->topLevelItem(i);
     servers[i] = {FromQ(row->text(0)), FromQ(row->text(1)), FromQ(row->text(2))};
   }
-  Main->Servers = std::move(servers);
+  return servers;
+}
 
+// A failed store write raises out of SaveSettings: the dialog stays open.
+void TForm3::Button1Click() {
+  TServerList servers = ListedServers();
   // The controls are read once: memory and the store get the same values.
   const SettingsDialogValues values = ControlValues();
-  LauncherState& state = Main->State;
-  ApplyDialogToState(values, state);
-  Main->CoolTrayIcon1->MinimizeToTray = values.minimizeToTray;
-
-  // Servers already holds the new list: the menus follow it even when a store write fails,
-  // so no item ever points past its end.
-  try {
-    RegistryBatch batch;  // the settings and the list: stored together or not at all
-    SaveDialog(values, state.SettingsDialogShown, ProgramPath());
-    Main->SaveServerList();
-    batch.Commit();
-  } catch (...) {
-    Main->BuildTrayMenu();
-    Main->BuildServersMenu();
-    throw;
-  }
-  Main->BuildTrayMenu();
-  Main->BuildServersMenu();
+  owner_->SaveSettings(values, std::move(servers));
   Close();
 }
 
@@ -432,12 +417,12 @@ void TForm3::CheckBox3Click() {
   const bool on = CheckBox3->isChecked();
   Edit5->setEnabled(on);
   Button10->setEnabled(on);
-  Main->SkinData1->SetActive(on);
+  emit SkinActiveChanged(on);
 }
 
 void TForm3::Edit5Change() {
-  Main->SkinData1->SetActive(true);
-  Main->SkinData1->SetSkinFile(FromQ(Edit5->text()));
+  emit SkinActiveChanged(true);
+  emit SkinFileChanged(FromQ(Edit5->text()));
 }
 
 void TForm3::Button10Click() {

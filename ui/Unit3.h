@@ -15,6 +15,7 @@
 #include "core/settings_store.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/form.h"
+#include "ui/settings_owner.h"
 
 namespace kv {
 
@@ -23,6 +24,11 @@ class TForm3 : public TForm {
  public:
   explicit TForm3(QWidget* parent = nullptr);
 
+  // The window whose settings the dialog shows and saves; set before the creation handler.
+  void SetOwner(SettingsOwner& owner) { owner_ = &owner; }
+
+  // The form's published components: reachable by name for tests; other windows never touch
+  // them.
   QTabWidget* PageControl1;
   QWidget* TabSheet1;
   QWidget* TabSheet2;
@@ -95,6 +101,11 @@ class TForm3 : public TForm {
   bool Edit1KeyPress(char key);
   bool ListView1KeyPress(char key);
 
+ signals:
+  // The skin box and the skin file act at once, before a save, on the skin of every window.
+  void SkinActiveChanged(bool active);
+  void SkinFileChanged(const AnsiString& file);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -115,11 +126,15 @@ class TForm3 : public TForm {
   // text changes.
   void SetEditText(QLineEdit* edit, const QString& text, void (TForm3::*change)());
   QTreeWidgetItem* Selected() const;
+  TServerList ListedServers() const;
   void RemoveRows(const std::function<void()>& removal);
 
+  SettingsOwner* owner_ = nullptr;
   bool removingRows_ = false;
 };
 
+// The dialog by its form name; set by its constructor. Other windows reach it only through
+// the links ui/window_links.cpp makes.
 extern TForm3* Form3;
 
 }  // namespace kv

@@ -13,6 +13,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/window_links.h"
 
 namespace kv::test {
 
@@ -43,7 +44,7 @@ inline void Activate(QWidget* window) {
 
 // The three windows as the program entry makes them, on the store as it is now: the main
 // window and its creation handler, the About dialog, the Settings dialog (of the class a
-// test asks for) and its creation handler.
+// test asks for), the links between them, and the Settings dialog's creation handler.
 template <class Settings = TForm3>
 Settings* CreateWindows() {
   Application::Instance().SetTitle("Client- Kelvarra");
@@ -51,6 +52,7 @@ Settings* CreateWindows() {
   Main->FormCreate();
   Form2 = new TForm2();
   auto* settings = new Settings();
+  LinkWindows(*Main, *Form2, *settings);
   settings->FormCreate();
   return settings;
 }

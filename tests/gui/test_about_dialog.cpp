@@ -1,6 +1,7 @@
 // The About dialog on real widgets (offscreen).
 #include "core/constants.h"
 #include "tests/gui/dialog_windows.h"
+#include "tests/support/loopback_server.h"
 
 namespace kv::test {
 namespace {
@@ -60,6 +61,15 @@ TEST_F(AboutDialog, ButtonsRunTheMainWindowCommands) {
   ASSERT_EQ(answerer.Count("message"), 2);
   EXPECT_EQ(answerer.calls[0].text, "Soubor nebyl nalezen");
   EXPECT_EQ(answerer.calls[1].text, QString::fromUtf8("Nápověda nenalezena"));
+}
+
+TEST_F(AboutDialog, UpdateButtonAsksTheWebServerForTheClientVersion) {
+  LoopbackServer server;
+  Modal(Form2, [&] { Form2->Button3->click(); });
+  EXPECT_EQ(server.RequestCount("/client/aktualizace.txt"), 1);
+  ASSERT_EQ(answerer.Count("message"), 1);
+  EXPECT_TRUE(answerer.calls.back().text.startsWith(QString::fromUtf8("Nyní není žádná nová aktualizace.")))
+      << answerer.calls.back().text.toStdString();
 }
 
 TEST_F(AboutDialog, LayoutAsDesigned) {
