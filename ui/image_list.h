@@ -1,11 +1,12 @@
 #pragma once
-// ImageList1: the 15 menu pictures (16 x 16), and the application icon (the emblem, picture 1,
-// drawn from resources/kelvarra-client.svg).
+// ImageList1: the 15 menu pictures, SVG files of resources/images/ built into the program;
+// picture 1 is the emblem, the application icon's own kelvarra-client.svg.
 #include <QIcon>
 
 namespace kv {
 
 inline constexpr int ImageCount = 15;
+// The picture at `index` of the list; a null icon outside it.
 QIcon ImageList1(int index);
 QIcon ApplicationIcon();
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -21,9 +22,9 @@ Application::Application() {
 
 void Application::RegisterForm(TForm* form) {
   if (!mainForm_) mainForm_ = form;
-  forms_.push_back(form);
+  activeForm_.AddForm(form);
   connect(form, &QObject::destroyed, this, [this, form] {
-    std::erase(forms_, form);
+    activeForm_.RemoveForm(form);
     if (mainForm_ == form) mainForm_ = nullptr;
   });
 }
@@ -71,28 +72,12 @@ void Application::BringToFront() {
   mainForm_->activateWindow();
 }
 
-void Application::EnterModal() {
-  ++modalLevel_;
-  savedRecords_.push_back(record_);
-}
-
-void Application::LeaveModal() {
-  --modalLevel_;
-  record_ = savedRecords_.back();
-  savedRecords_.pop_back();
-}
-
 void Application::OnFocusWindowChanged(QWindow* window) {
-  // Focus leaving for another program changes nothing: coming back is no activation.
-  if (!window || terminated_) return;
-  TForm* form = nullptr;
-  for (TForm* f : forms_) {
-    if (f->windowHandle() == window) form = f;
-  }
-  if (!form || record_ == form) return;
-  record_ = form;
+  if (terminated_) return;
+  TForm* due = activeForm_.FocusMovedTo(window);
+  if (!due) return;
   // The handler may open boxes and run downloads: let the focus change finish first.
-  QPointer<TForm> target(form);
+  QPointer<TForm> target(due);
   QTimer::singleShot(0, this, [this, target] {
     if (target && !terminated_) Guard([&] { target->FormActivate(); });
   });

@@ -1,19 +1,17 @@
 #pragma once
 // The application object: the main form, the switch that keeps it hidden at start, the
 // default error box, the record of the active form (which decides when a form's activation
-// handler runs), modal showing, process-messages and the program's end.
+// handler runs), process-messages and the program's end.
 #include <QObject>
-#include <QPointer>
 #include <exception>
 #include <functional>
-#include <vector>
 
+#include "platform/gui/active_form_record.h"
 #include "platform/gui/form.h"
 
 class QWindow;
 
 namespace kv {
-
 
 class Application : public QObject {
   Q_OBJECT
@@ -50,12 +48,15 @@ class Application : public QObject {
   void Restore();
   void BringToFront();
 
-  // The form the record names (the last form of the program that had the focus).
-  TForm* ActiveFormRecord() const { return record_; }
-  // A modal loop keeps the record of the form that had it before and gives it back.
-  int ModalLevel() const { return modalLevel_; }
-  void EnterModal();
-  void LeaveModal();
+  // The record of the active form: the form that last had the focus.
+  const ActiveFormRecord& ActiveForm() const { return activeForm_; }
+  // How many modal loops are running now.
+  int ModalLevel() const { return activeForm_.ModalLevel(); }
+  // Held by a modal loop (a form shown modally, a message box) while it runs: the record is
+  // given back when it ends.
+  [[nodiscard]] ActiveFormRecord::ModalLoop EnterModalLoop() {
+    return ActiveFormRecord::ModalLoop(activeForm_);
+  }
 
  private:
   Application();
@@ -63,10 +64,7 @@ class Application : public QObject {
 
   QString title_;
   TForm* mainForm_ = nullptr;
-  QPointer<TForm> record_;
-  std::vector<QPointer<TForm>> savedRecords_;
-  std::vector<TForm*> forms_;
-  int modalLevel_ = 0;
+  ActiveFormRecord activeForm_;
   bool terminated_ = false;
 };
 

@@ -17,10 +17,8 @@ int RunBox(QMessageBox::Icon icon, const QString& title, const QString& text,
   QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(defaultButton);
-  Application::Instance().EnterModal();
-  int result = box.exec();
-  Application::Instance().LeaveModal();
-  return result;
+  const auto modal = Application::Instance().EnterModalLoop();
+  return box.exec();
 }
 }  // namespace
 

@@ -26,26 +26,27 @@ void TForm::ShowModal() {
   // The window that has the focus now gets it back when the dialog goes.
   TForm* before = qobject_cast<TForm*>(QApplication::activeWindow());
   inModal_ = true;
-  app.EnterModal();
-  // Modal to the main window only, as the tray menu and the About window opened from it
-  // stay usable meanwhile.
-  TForm* main = app.MainForm();
-  if (main && main != this) {
-    main->winId();
-    winId();
-    windowHandle()->setTransientParent(main->windowHandle());
+  {
+    const auto modal = app.EnterModalLoop();
+    // Modal to the main window only, as the tray menu and the About window opened from it
+    // stay usable meanwhile.
+    TForm* main = app.MainForm();
+    if (main && main != this) {
+      main->winId();
+      winId();
+      windowHandle()->setTransientParent(main->windowHandle());
+    }
+    setWindowModality(Qt::WindowModal);
+    QEventLoop loop;
+    loop_ = &loop;
+    Show();
+    // The window manager hands the focus back to the window a dialog belongs to.
+    if (before && before != this && before != main && before->isVisible())
+      SetWindowManagerOwner(windowHandle(), before->windowHandle());
+    if (isVisible()) loop.exec();
+    loop_ = nullptr;
+    setWindowModality(Qt::NonModal);
   }
-  setWindowModality(Qt::WindowModal);
-  QEventLoop loop;
-  loop_ = &loop;
-  Show();
-  // The window manager hands the focus back to the window a dialog belongs to.
-  if (before && before != this && before != main && before->isVisible())
-    SetWindowManagerOwner(windowHandle(), before->windowHandle());
-  if (isVisible()) loop.exec();
-  loop_ = nullptr;
-  setWindowModality(Qt::NonModal);
-  app.LeaveModal();
   inModal_ = false;
 }
 

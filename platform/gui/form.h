@@ -1,6 +1,7 @@
 #pragma once
 // A top-level window of the program. Its activation handler runs when the application's
-// record of the active form names another form (or none) and this form gets the focus.
+// record of the active form names another form (or none) and this form gets the focus; the
+// record's rules are in active_form_record.h.
 #include <QMargins>
 #include <QRect>
 #include <QWidget>
