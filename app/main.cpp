@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   // The web engine's start-up report is not for players.
-  QLoggingCategory::setFilterRules("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");
+  QLoggingCategory::setFilterRules(
+      "qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");
   QApplication::setApplicationName("kelvarra-client");
   // The installed menu entry, so that desktops show its name and icon for the window.
   QGuiApplication::setDesktopFileName("kelvarra-client");

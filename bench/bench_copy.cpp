@@ -29,7 +29,10 @@ class BarOnly : public kv::MainWindowPort {
   void SetStatus(const kv::AnsiString&) override {}
   kv::AnsiString Status() const override { return {}; }
   void SetProgressMin(int v) override { min_ = v; }
-  void SetProgressMax(int v) override { max_ = v; pos_ = std::min(pos_, max_); }
+  void SetProgressMax(int v) override {
+    max_ = v;
+    pos_ = std::min(pos_, max_);
+  }
   void SetProgressPosition(int v) override { pos_ = std::clamp(v, min_, std::max(min_, max_)); }
   int ProgressMin() const override { return min_; }
   int ProgressMax() const override { return max_; }

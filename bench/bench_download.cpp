@@ -71,13 +71,15 @@ int main(int argc, char** argv) {
     std::ofstream out(dir / "docroot" / "client" / "big.bin", std::ios::binary);
     std::vector<char> block(1 << 20);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 % 251);
-    for (long i = 0; i < megabytes; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    for (long i = 0; i < megabytes; ++i)
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
   }
 
   const fs::path portFile = dir / "port";
   const char* python = std::getenv("KV_PYTHON");
-  pid_t server = Spawn({python && *python ? python : "python3", (SourceDir() / "server" / "kvserver.py").string(),
-                        "--port-file", portFile.string(), "--docroot", (dir / "docroot").string()});
+  pid_t server = Spawn({python && *python ? python : "python3",
+                        (SourceDir() / "server" / "kvserver.py").string(), "--port-file",
+                        portFile.string(), "--docroot", (dir / "docroot").string()});
   int port = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (port == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -102,9 +104,10 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 3; ++round) {
     best = std::min(
         best, Seconds([&] { ok = kv::DownloadFile(url, kv::WinPath("launcher.bin")) && ok; }));
-    bestCurl = std::min(bestCurl, Seconds([&] {
-      ok = Wait(Spawn({"curl", "-sS", "-o", (dir / "curl.bin").string(), url})) == 0 && ok;
-    }));
+    bestCurl = std::min(
+        bestCurl, Seconds([&] {
+          ok = Wait(Spawn({"curl", "-sS", "-o", (dir / "curl.bin").string(), url})) == 0 && ok;
+        }));
   }
   const long rssAfter = PeakRssKiB();
   const bool same = fs::file_size(dir / "launcher.bin") == fs::file_size(dir / "curl.bin");

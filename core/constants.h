@@ -16,7 +16,7 @@ inline std::string ProjectUrl(const char* path) {
 }
 
 // Registry paths, cp1250.
-AnsiString SettingsRoot();        // \Software\quillbyte\Kelvarra client pack\ (trailing \)
+AnsiString SettingsRoot();  // \Software\quillbyte\Kelvarra client pack\ (trailing \)
 AnsiString SettingsKey(const char* utf8Name);  // SettingsRoot + name
 inline constexpr const char* RunKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const char* InstallerKey = "\\SOFTWARE\\Blizzard Entertainment\\World of Warcraft";

@@ -11,14 +11,14 @@ constexpr unsigned kDialog = ReadAtCreate | ReadAtActivate;
 constexpr StoredOption Text(const char* key, const char* valueName, unsigned reads,
                             AnsiString D::*dialog, AnsiString S::*state,
                             bool installerRecordUntilSaved) {
-  return {key, valueName, OptionType::Text, false, reads, nullptr, dialog, nullptr, state,
-          installerRecordUntilSaved};
+  return {key,     valueName, OptionType::Text, false, reads,
+          nullptr, dialog,    nullptr,          state, installerRecordUntilSaved};
 }
 
 constexpr StoredOption Flag(const char* key, bool dialogDefault, unsigned reads, bool D::*dialog,
                             bool S::*state) {
-  return {key, "Boolean", OptionType::Flag, dialogDefault, reads, dialog, nullptr, state, nullptr,
-          false};
+  return {key,     "Boolean", OptionType::Flag, dialogDefault, reads, dialog,
+          nullptr, state,     nullptr,          false};
 }
 
 // The flags keep the names of the controls that first stored them.

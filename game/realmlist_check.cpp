@@ -38,12 +38,9 @@ int ProgressValue(std::uint64_t value) {
 
 AnsiString ReadErrorStatus(const IoError& error) {
   switch (error.ErrorCode()) {
-    case 2:
-      return A("Soubor nenalezen!");
-    case 103:
-      return A("Soubor neotevřen!");
-    default:
-      return A("Chyba při práci se souborem: ") + error.Message();
+    case 2: return A("Soubor nenalezen!");
+    case 103: return A("Soubor neotevřen!");
+    default: return A("Chyba při práci se souborem: ") + error.Message();
   }
 }
 

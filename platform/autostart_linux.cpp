@@ -103,7 +103,8 @@ std::string AutostartEntry(const AnsiString& command, const AutostartContext& co
       "Type=Application\n"
       "Name=Kelvarra client\n"
       "Icon=kelvarra-client\n"
-      "Exec=" + DesktopExec(args) + "\n";
+      "Exec=" +
+      DesktopExec(args) + "\n";
   if (!context.folder.empty()) entry += "Path=" + DesktopString(context.folder.str()) + "\n";
   return entry;
 }

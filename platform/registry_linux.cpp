@@ -235,8 +235,8 @@ struct Signature {
   long mtimeSec, mtimeNsec, ctimeSec, ctimeNsec;
   auto operator<=>(const Signature&) const = default;
   static Signature Of(const struct stat& st) {
-    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
-            st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    return {st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+            st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
   }
 };
 
@@ -482,7 +482,8 @@ class Store {
       if (stat(path_.c_str(), &st) != 0 || !(Signature::Of(st) == sig))
         return Load(/*useCache=*/false, /*locked=*/true);  // replaced meanwhile: read that
       for (int n = 0; aside.empty(); ++n) {
-        std::string name = path_ + ".damaged-" + LocalTimeText("%Y%m%d-%H%M%S") + (n ? "-" + std::to_string(n) : "");
+        std::string name = path_ + ".damaged-" + LocalTimeText("%Y%m%d-%H%M%S") +
+                           (n ? "-" + std::to_string(n) : "");
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
           aside = name;
         else if (errno != EEXIST || n > 100)
@@ -543,8 +544,7 @@ class Store {
 
   // Temporary files of writers killed mid-write; under the lock no writer is at work.
   void RemoveLeftovers(const std::string& folder) const {
-    const std::string prefix =
-        path_.substr(path_.rfind('/') + 1) + std::string(kTempSuffix);
+    const std::string prefix = path_.substr(path_.rfind('/') + 1) + std::string(kTempSuffix);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir) return;
     while (const dirent* e = readdir(dir.get()))

@@ -136,7 +136,8 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   WebBrowser1 = new TWebBrowser(this);
   WebBrowser1->SetPopupMenu(PopupMenu1);
   connect(WebBrowser1, &TWebBrowser::DownloadBegin, this, [this] { WebBrowser1DownloadBegin(); });
-  connect(WebBrowser1, &TWebBrowser::DownloadComplete, this, [this] { WebBrowser1DownloadComplete(); });
+  connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
+          [this] { WebBrowser1DownloadComplete(); });
   layout->addWidget(WebBrowser1, 1);
 
   auto* panel = new StatusPanel(this);
@@ -163,8 +164,10 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   CoolTrayIcon1->SetIcon(ApplicationIcon());
   CoolTrayIcon1->SetPopupMenu(PopupMenu2);
   CoolTrayIcon1->MinimizeToTray = true;
-  connect(CoolTrayIcon1, &TCoolTrayIcon::DblClick, this, [this] { Run([this] { CoolTrayIcon1DblClick(); }); });
-  connect(CoolTrayIcon1, &TCoolTrayIcon::TrayAvailabilityChanged, this, &TMain::TrayAvailabilityChanged);
+  connect(CoolTrayIcon1, &TCoolTrayIcon::DblClick, this,
+          [this] { Run([this] { CoolTrayIcon1DblClick(); }); });
+  connect(CoolTrayIcon1, &TCoolTrayIcon::TrayAvailabilityChanged, this,
+          &TMain::TrayAvailabilityChanged);
   CoolTrayIcon1->SetIconVisible(true);
 
   SkinData1 = new TSkinData(this);
@@ -188,7 +191,8 @@ void TMain::ShareShortcuts(QWidget& window) {
 
 QAction* TMain::AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)()) {
   QAction* action = menu->addAction(ImageList1(image), QString::fromUtf8(caption));
-  connect(action, &QAction::triggered, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
+  connect(action, &QAction::triggered, this,
+          [this, handler] { Run([this, handler] { (this->*handler)(); }); });
   return action;
 }
 
@@ -200,7 +204,8 @@ void TMain::FormCreate() {
     BuildTrayMenu();
     BuildServersMenu();
     // Hidden at start only where a tray can bring the window back.
-    if (State.StartMinimized && TCoolTrayIcon::TrayAvailable()) Application::Instance().ShowMainForm = false;
+    if (State.StartMinimized && TCoolTrayIcon::TrayAvailable())
+      Application::Instance().ShowMainForm = false;
     if (!State.SettingsSaved) State.GameFolder = ReadInstallPath();
     if (State.ShowNewsAtStart) Aktuality1Click();
     if (State.ShowOnlineAtStart) Onlineplayers1Click();
@@ -295,7 +300,9 @@ namespace {
 constexpr const char* kBuilt = "kvBuiltItem";
 constexpr const char* kCommand = "kvCommand";
 
-MenuCommand CommandOf(const QAction* action) { return MenuCommand(action->property(kCommand).toInt()); }
+MenuCommand CommandOf(const QAction* action) {
+  return MenuCommand(action->property(kCommand).toInt());
+}
 
 // Fills `menu` with `items`. The items a fill made before are reused in place, so a rebuild
 // costs one pass over the list (an unchanged list changes nothing), and the item whose
@@ -304,7 +311,8 @@ MenuCommand CommandOf(const QAction* action) { return MenuCommand(action->proper
 void Fill(QMenu* menu, const QObject* window, const std::vector<MenuItemSpec>& items,
           const std::function<void(QAction*)>& bindOnce) {
   const QList<QAction*> old = menu->actions();
-  const bool ours = std::all_of(old.begin(), old.end(), [](QAction* a) { return a->property(kBuilt).toBool(); });
+  const bool ours =
+      std::all_of(old.begin(), old.end(), [](QAction* a) { return a->property(kBuilt).toBool(); });
   const qsizetype keep = ours ? std::min<qsizetype>(old.size(), qsizetype(items.size())) : 0;
   for (qsizetype i = old.size(); i-- > keep;) {
     menu->removeAction(old[i]);
@@ -371,18 +379,20 @@ void TMain::BuildServersMenu() {
 
 void TMain::Pipojit1Click() { kv::ConnectToKelvarra(State, *this); }
 void TMain::NastavitnaKvR1Click() { kv::SetRealmlistToKelvarra(State, *this); }
-void TMain::ZjistitzdajerealmlistnastavennaKvR1Click() {
-  kv::CheckRealmlist(State, *this);
-}
-void TMain::ZkoprovatFriendsListFriendsListlua1Click() {
-  kv::CheckPackUpdate(State, *this);
-}
+void TMain::ZjistitzdajerealmlistnastavennaKvR1Click() { kv::CheckRealmlist(State, *this); }
+void TMain::ZkoprovatFriendsListFriendsListlua1Click() { kv::CheckPackUpdate(State, *this); }
 void TMain::Aktualizace1Click() { kv::CheckClientUpdateOnRequest(State, *this); }
 
-void TMain::ServerMenuClick(QAction* sender) { ConnectServer(Servers.at(sender->property("Tag").toInt())); }
-void TMain::TrayServerClick(QAction* sender) { ConnectServer(Servers.at(sender->property("Tag").toInt())); }
+void TMain::ServerMenuClick(QAction* sender) {
+  ConnectServer(Servers.at(sender->property("Tag").toInt()));
+}
+void TMain::TrayServerClick(QAction* sender) {
+  ConnectServer(Servers.at(sender->property("Tag").toInt()));
+}
 
-void TMain::Aktuality1Click() { WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/aktuality.php"))); }
+void TMain::Aktuality1Click() {
+  WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/aktuality.php")));
+}
 void TMain::Onlineplayers1Click() {
   WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/client/online/stat.php")));
 }
@@ -470,7 +480,8 @@ void TMain::SetWidth(int value) {
   SetFramePlacement(placement_);
 }
 void TMain::SetMaximized(bool maximized) {
-  setWindowState(maximized ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
+  setWindowState(maximized ? (windowState() | Qt::WindowMaximized)
+                           : (windowState() & ~Qt::WindowMaximized));
 }
 void TMain::SetSkinFile(const AnsiString& file) { SkinData1->SetSkinFile(WinPath(file)); }
 void TMain::SetSkinActive(bool active) { SkinData1->SetActive(active); }

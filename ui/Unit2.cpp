@@ -15,7 +15,8 @@ namespace {
 
 void Run(const std::function<void()>& handler) { Application::Instance().Guard(handler); }
 
-QPushButton* PanelButton(QWidget* panel, int left, int width, const char* caption, const char* hint) {
+QPushButton* PanelButton(QWidget* panel, int left, int width, const char* caption,
+                         const char* hint) {
   auto* button = new QPushButton(QString::fromUtf8(caption), panel);
   button->setGeometry(left, 8, width, 25);
   if (hint) button->setToolTip(QString::fromUtf8(hint));
@@ -26,14 +27,16 @@ QPushButton* PanelButton(QWidget* panel, int left, int width, const char* captio
 // active again with the memo still holding the focus it had.
 class EnterWatcher : public QObject {
  public:
-  EnterWatcher(QObject* parent, std::function<void()> enter) : QObject(parent), enter_(std::move(enter)) {}
+  EnterWatcher(QObject* parent, std::function<void()> enter)
+      : QObject(parent), enter_(std::move(enter)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::FocusOut) {
       keptFocus_ = static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
     } else if (event->type() == QEvent::FocusIn) {
-      const bool back = static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason && keptFocus_;
+      const bool back =
+          static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason && keptFocus_;
       keptFocus_ = false;
       if (!back) enter_();
     }

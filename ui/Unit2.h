@@ -1,7 +1,7 @@
 #pragma once
 // The About dialog.
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "platform/gui/form.h"
 

@@ -69,7 +69,8 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   BuildBasicTab();
   BuildServersTab();
 
-  Button2 = Place(new QPushButton(T("Storno"), this), 192, 325, 75, 25, "Provedené změny se neprojeví");
+  Button2 =
+      Place(new QPushButton(T("Storno"), this), 192, 325, 75, 25, "Provedené změny se neprojeví");
   Button1 = Place(new QPushButton(T("Uložit"), this), 280, 325, 75, 25, "Uložit změny v nastavení");
   connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(); }); });
   connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { Button1Click(); }); });
@@ -80,7 +81,8 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
 }
 
 void TForm3::ShowTrayNeed(bool trayAvailable) {
-  const QString hint = trayAvailable ? QString() : T("Tato plocha nemá oznamovací oblast, volba se neprojeví.");
+  const QString hint =
+      trayAvailable ? QString() : T("Tato plocha nemá oznamovací oblast, volba se neprojeví.");
   CheckBox6->setToolTip(hint);
   CheckBox7->setToolTip(hint);
 }
@@ -91,15 +93,18 @@ void TForm3::BuildBasicTab() {
   CheckBox6 = Place(new QCheckBox(T("Startovat mimimalizovaně"), tab), 16, 24, 153, 17);
   CheckBox7 = Place(new QCheckBox(T("Minimalizovat do oznamovací oblasti"), tab), 16, 40, 201, 17);
   CheckBox4 = Place(new QCheckBox(T("Po spuštění wow vypnout clienta"), tab), 16, 56, 185, 17);
-  CheckBox5 = Place(new QCheckBox(T("Zjišťovat nové aktualizace Programu a Packu"), tab), 16, 72, 241, 17);
+  CheckBox5 =
+      Place(new QCheckBox(T("Zjišťovat nové aktualizace Programu a Packu"), tab), 16, 72, 241, 17);
   CheckBox3 = Place(new QCheckBox(T("Zobrazovat skiny"), tab), 16, 96, 113, 17);
 
   Edit5 = Place(new QLineEdit(tab), 16, 117, 241, 21);
   Button10 = Place(new QPushButton(T("Vybrat"), tab), 264, 117, 75, 21);
   Label1 = PlaceLabel(tab, 16, 144, "Umístění defaultní složky World of Warcaft:");
-  Button3 = Place(new QPushButton(T("Najít"), tab), 264, 144, 75, 21, "Najít cestu k wow automaticky");
+  Button3 =
+      Place(new QPushButton(T("Najít"), tab), 264, 144, 75, 21, "Najít cestu k wow automaticky");
   Edit1 = Place(new QLineEdit(tab), 16, 168, 241, 21);
-  Button4 = Place(new QPushButton(T("Vybrat"), tab), 264, 168, 75, 21, "Vyhledat cestu k složce s hrou ručně");
+  Button4 = Place(new QPushButton(T("Vybrat"), tab), 264, 168, 75, 21,
+                  "Vyhledat cestu k složce s hrou ručně");
 
   GroupBox1 = Place(new QGroupBox(T("Zobrazovat při startu: "), tab), 16, 200, 145, 81);
   RadioButton1 = Place(new QRadioButton(T("Aktuality"), GroupBox1), 8, 24, 81, 17);
@@ -118,7 +123,8 @@ void TForm3::BuildBasicTab() {
 
 void TForm3::BuildServersTab() {
   QWidget* tab = TabSheet2;
-  ListView1 = Place(new QTreeWidget(tab), 2, 2, 343, 159, "Pokud si nevíte rady podivte se na nápovědu");
+  ListView1 =
+      Place(new QTreeWidget(tab), 2, 2, 343, 159, "Pokud si nevíte rady podivte se na nápovědu");
   ListView1->setColumnCount(3);
   ListView1->setHeaderLabels({T("Název"), T("Adresa serveru"), T("Spouštěcí soubor")});
   ListView1->header()->setStretchLastSection(false);
@@ -137,22 +143,29 @@ void TForm3::BuildServersTab() {
   Label3 = PlaceLabel(tab, 88, 169, "Adresa serveru:");
   Label4 = PlaceLabel(tab, 192, 169, "Cesta ke spouštěcímu souboru:");
   Edit2 = Place(new QLineEdit(tab), 2, 186, 81, 21,
-                "Název který se pak bude zobrazovat v kontextovém menu (pravím tlačítkem myši na ikonu dole)");
+                "Název který se pak bude zobrazovat v kontextovém menu (pravím tlačítkem myši na "
+                "ikonu dole)");
   Edit3 = Place(new QLineEdit(tab), 89, 186, 97, 21, "přesný název nebo IP serveru");
-  Edit4 = Place(new QLineEdit(tab), 192, 186, 153, 21, "Cesta ke spouštěcímu souboru (např: C:\\wow\\wow.exe)");
-  Button5 = Place(new QPushButton(T("Přidat"), tab), 8, 224, 75, 25, "Přidá nový řádek v seznamu serverů");
-  Button8 = Place(new QPushButton(T("Najdi"), tab), 264, 224, 75, 25, "Vyhledat cestu k wow automaticky");
-  Button6 = Place(new QPushButton(T("Odebrat"), tab), 8, 256, 75, 25, "Odebere řádek v seznamu serverů");
+  Edit4 = Place(new QLineEdit(tab), 192, 186, 153, 21,
+                "Cesta ke spouštěcímu souboru (např: C:\\wow\\wow.exe)");
+  Button5 = Place(new QPushButton(T("Přidat"), tab), 8, 224, 75, 25,
+                  "Přidá nový řádek v seznamu serverů");
+  Button8 =
+      Place(new QPushButton(T("Najdi"), tab), 264, 224, 75, 25, "Vyhledat cestu k wow automaticky");
+  Button6 =
+      Place(new QPushButton(T("Odebrat"), tab), 8, 256, 75, 25, "Odebere řádek v seznamu serverů");
   Button9 = Place(new QPushButton(T("Smazat vše"), tab), 88, 256, 75, 25, "Vymaže všechny servery");
-  Button7 = Place(new QPushButton(T("Najdi ručně"), tab), 264, 256, 75, 25, "Najít cestu k wow ručně");
+  Button7 =
+      Place(new QPushButton(T("Najdi ručně"), tab), 264, 256, 75, 25, "Najít cestu k wow ručně");
 
   PopupMenu1 = new QMenu(this);
   Pidat1 = PopupMenu1->addAction(T("Přidat"));
   Odebrat1 = PopupMenu1->addAction(T("Odebrat"));
   Vymazatve1 = PopupMenu1->addAction(T("Vymazat vše"));
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ListView1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+  connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos));
+  });
 
   const std::pair<QObject*, void (TForm3::*)()> clicks[] = {
       {Button5, &TForm3::Button5Click}, {Pidat1, &TForm3::Button5Click},
@@ -178,10 +191,12 @@ void TForm3::BuildServersTab() {
             Run([&] {
               for (const QModelIndex& index : deselected.indexes())
                 if (index.column() == 0)
-                  if (QTreeWidgetItem* item = ListView1->itemFromIndex(index)) ListView1SelectItem(item, false);
+                  if (QTreeWidgetItem* item = ListView1->itemFromIndex(index))
+                    ListView1SelectItem(item, false);
               for (const QModelIndex& index : selected.indexes())
                 if (index.column() == 0)
-                  if (QTreeWidgetItem* item = ListView1->itemFromIndex(index)) ListView1SelectItem(item, true);
+                  if (QTreeWidgetItem* item = ListView1->itemFromIndex(index))
+                    ListView1SelectItem(item, true);
             });
           });
 }
@@ -313,8 +328,10 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
     TForm::keyPressEvent(event);
     return;
   }
-  if (Edit1KeyPress(TypedChar(event))) event->accept();
-  else TForm::keyPressEvent(event);
+  if (Edit1KeyPress(TypedChar(event)))
+    event->accept();
+  else
+    TForm::keyPressEvent(event);
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
@@ -357,7 +374,8 @@ bool TForm3::Edit1KeyPress(char key) {
 // ---- the server list -----------------------------------------------------------------------
 
 void TForm3::Button5Click() {
-  auto* row = new QTreeWidgetItem(ListView1, {T("Nový"), T("Adresa serveru"), Edit1->text() + "wow.exe"});
+  auto* row =
+      new QTreeWidgetItem(ListView1, {T("Nový"), T("Adresa serveru"), Edit1->text() + "wow.exe"});
   ListView1->setCurrentItem(row);
 }
 

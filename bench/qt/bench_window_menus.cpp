@@ -19,7 +19,8 @@ void BM_RebuildBothMenus(benchmark::State& state) {
   kv::TMain* main = kv::Main;
   main->Servers.clear();
   for (int i = 0; i < state.range(0); ++i)
-    main->Servers.push_back({"Server " + std::to_string(i), "realm" + std::to_string(i) + ".example",
+    main->Servers.push_back({"Server " + std::to_string(i),
+                             "realm" + std::to_string(i) + ".example",
                              "C:\\Games\\WoW" + std::to_string(i) + "\\wow.exe"});
   const kv::TServerList full = main->Servers;
   kv::TServerList shorter(full.begin() + 1, full.end());
@@ -31,7 +32,8 @@ void BM_RebuildBothMenus(benchmark::State& state) {
     // Removed items are freed once control is back in the loop: count that too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  state.counters["items"] = double(main->PopupMenu2->actions().size() + main->Servery1->actions().size());
+  state.counters["items"] =
+      double(main->PopupMenu2->actions().size() + main->Servery1->actions().size());
 }
 
 // The floor: two bare menus made and filled with as many items (captions only) and freed.

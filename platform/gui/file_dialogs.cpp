@@ -96,7 +96,8 @@ bool SelectDirectory(const AnsiString& title, const WinPath& rootPath, const Win
   // The start folder counts only when it exists (and lies in the root).
   AnsiString first = root;
   try {
-    if (!start.empty() && InsideRoot(start, root) && QFileInfo(HostOf(start)).isDir()) first = start;
+    if (!start.empty() && InsideRoot(start, root) && QFileInfo(HostOf(start)).isDir())
+      first = start;
   } catch (const IoError&) {
     // a start on an unmapped drive: begin at the root
   }

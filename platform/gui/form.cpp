@@ -83,8 +83,10 @@ QRect KeepTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRe
   // Onto the first screen, as far as it fits.
   const QRect& screen = screens.front();
   QRect moved = outer;
-  moved.moveLeft(std::clamp(outer.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - outer.width())));
-  moved.moveTop(std::clamp(outer.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - outer.height())));
+  moved.moveLeft(std::clamp(outer.left(), screen.left(),
+                            std::max(screen.left(), screen.right() + 1 - outer.width())));
+  moved.moveTop(std::clamp(outer.top(), screen.top(),
+                           std::max(screen.top(), screen.bottom() + 1 - outer.height())));
   return moved;
 }
 
@@ -114,7 +116,8 @@ void TForm::ApplyFramePlacement() {
   for (QScreen* screen : QGuiApplication::screens())
     if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
   const QSize client = outer_.size().isEmpty() ? size() : outer_.size().shrunkBy(frame);
-  const QRect placed = KeepTitleBarReachable(QRect(outer_.topLeft(), client.grownBy(frame)), frame.top(), screens);
+  const QRect placed =
+      KeepTitleBarReachable(QRect(outer_.topLeft(), client.grownBy(frame)), frame.top(), screens);
   const QRect inner(placed.topLeft() + QPoint(frame.left(), frame.top()), client);
   setGeometry(inner);
 }
@@ -125,8 +128,8 @@ void TForm::moveEvent(QMoveEvent* event) {
   // that the outer size is what was asked for and a stored placement comes back unchanged.
   if (decorations_ || !isVisible() || !placed_ || windowState() != Qt::WindowNoState) return;
   const QRect frame = frameGeometry(), inner = geometry();
-  const QMargins seen(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                      frame.bottom() - inner.bottom());
+  const QMargins seen(inner.left() - frame.left(), inner.top() - frame.top(),
+                      frame.right() - inner.right(), frame.bottom() - inner.bottom());
   if (seen.isNull()) return;
   decorations_ = seen;
   ApplyFramePlacement();

@@ -50,10 +50,12 @@ class RightJustifiedItem : public QWidget {
     const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     const int margin = style()->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, this) + 8;
     const QRect iconRect(margin, (height() - iconSize) / 2, iconSize, iconSize);
-    action_->icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    action_->icon().paint(&painter, iconRect, Qt::AlignCenter,
+                          isEnabled() ? QIcon::Normal : QIcon::Disabled);
     const QRect textRect(iconRect.right() + 5, 0, width() - iconRect.right() - 5, height());
-    style()->drawItemText(&painter, textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, option.palette,
-                          isEnabled(), Caption(), hot && pressed_ ? QPalette::HighlightedText : QPalette::ButtonText);
+    style()->drawItemText(
+        &painter, textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, option.palette,
+        isEnabled(), Caption(), hot && pressed_ ? QPalette::HighlightedText : QPalette::ButtonText);
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
@@ -61,7 +63,8 @@ class RightJustifiedItem : public QWidget {
     update();
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     update();
     if (click) action_->trigger();
@@ -80,7 +83,8 @@ class RightJustifiedItem : public QWidget {
 bool RightJustifyMenuBarItem(QMenuBar* bar, int position) {
   if (!bar) return false;
   const auto actions = bar->actions();
-  if (position < 0 || position >= actions.size() || bar->cornerWidget(Qt::TopRightCorner)) return false;
+  if (position < 0 || position >= actions.size() || bar->cornerWidget(Qt::TopRightCorner))
+    return false;
   QAction* item = actions[position];
   auto* right = new RightJustifiedItem(item, bar);
   bar->removeAction(item);
@@ -90,7 +94,8 @@ bool RightJustifyMenuBarItem(QMenuBar* bar, int position) {
 }
 
 QAction* RightJustifiedMenuBarItem(QMenuBar* bar) {
-  auto* right = bar ? dynamic_cast<RightJustifiedItem*>(bar->cornerWidget(Qt::TopRightCorner)) : nullptr;
+  auto* right =
+      bar ? dynamic_cast<RightJustifiedItem*>(bar->cornerWidget(Qt::TopRightCorner)) : nullptr;
   return right ? right->Action() : nullptr;
 }
 

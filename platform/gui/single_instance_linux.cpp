@@ -27,7 +27,8 @@ constexpr const char* kRequest = "show\n";
 bool PrivateFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    return false;
   return (st.st_mode & 0777) == 0700 || ::chmod(path.c_str(), 0700) == 0;
 }
 
@@ -36,8 +37,8 @@ bool PrivateFolder(const std::string& path) {
 std::string SingleInstance::Folder() {
   if (const HostPath runtime = XdgRuntimeDir(); !runtime.empty()) return runtime.str();
   const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/kelvarra-client-" +
-                             std::to_string(::getuid());
+  const std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") +
+                             "/kelvarra-client-" + std::to_string(::getuid());
   return PrivateFolder(folder) ? folder : std::string();
 }
 
@@ -50,7 +51,8 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::Claim() {
   const std::string folder = Folder();
   if (folder.empty()) {
-    log::Warning("start", "no private folder for the launcher's socket; a second launcher is not prevented");
+    log::Warning("start",
+                 "no private folder for the launcher's socket; a second launcher is not prevented");
     return true;
   }
   const QString socket = QString::fromStdString(folder + "/kelvarra-client.socket");
@@ -68,7 +70,8 @@ bool SingleInstance::Claim() {
   }
   ::close(lock_);
   lock_ = -1;
-  if (!AskRunning(socket)) log::Warning("start", "the running launcher did not answer; this start ends");
+  if (!AskRunning(socket))
+    log::Warning("start", "the running launcher did not answer; this start ends");
   return false;
 }
 
@@ -100,7 +103,8 @@ bool SingleInstance::AskRunning(const QString& path) {
     socket.connectToServer(path);
     if (socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 2000)))) {
       socket.write(kRequest);
-      const bool sent = socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
+      const bool sent =
+          socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));
       socket.disconnectFromServer();
       return sent;
     }

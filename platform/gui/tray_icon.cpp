@@ -45,7 +45,8 @@ void TCoolTrayIcon::CheckTray() {
   if (available == trayAvailable_) return;
   trayAvailable_ = available;
   emit TrayAvailabilityChanged(available);
-  if (!available && !mainForm_->isVisible() && !Application::Instance().Terminated()) ShowMainForm();
+  if (!available && !mainForm_->isVisible() && !Application::Instance().Terminated())
+    ShowMainForm();
 }
 
 void TCoolTrayIcon::SetHint(const QString& hint) { icon_->setToolTip(hint); }
@@ -61,12 +62,15 @@ bool TCoolTrayIcon::TrayAvailable() {
   return trayForTesting ? *trayForTesting : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TCoolTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available) { trayForTesting = available; }
+void TCoolTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available) {
+  trayForTesting = available;
+}
 
 void TCoolTrayIcon::ShowMainForm() {
   Application& app = Application::Instance();
   app.Restore();
-  if (mainForm_->isMinimized()) mainForm_->setWindowState(mainForm_->windowState() & ~Qt::WindowMinimized);
+  if (mainForm_->isMinimized())
+    mainForm_->setWindowState(mainForm_->windowState() & ~Qt::WindowMinimized);
   mainForm_->show();
   app.BringToFront();
 }

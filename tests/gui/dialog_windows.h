@@ -85,12 +85,14 @@ class WindowsTest : public ::testing::Test {
   // Opens a form modally and runs `body` inside its loop once the form is active; the form
   // is closed afterwards if the body left it open.
   void Modal(TForm* form, const std::function<void()>& body) {
-    EXPECT_TRUE(InModalLoop(form, [&] { form->ShowModal(); }, [&](bool active) {
-      EXPECT_TRUE(active);
-      QApplication::processEvents();
-      body();
-      if (form->isVisible()) form->Close();
-    }));
+    EXPECT_TRUE(InModalLoop(
+        form, [&] { form->ShowModal(); },
+        [&](bool active) {
+          EXPECT_TRUE(active);
+          QApplication::processEvents();
+          body();
+          if (form->isVisible()) form->Close();
+        }));
   }
 
   // The Settings dialog opened modally, `body` run after its activation handler.

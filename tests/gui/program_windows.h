@@ -22,7 +22,8 @@ namespace kv::test {
 inline void Settle() {
   for (int round = 0; round < 2; ++round) {
     bool done = false;
-    QMetaObject::invokeMethod(qApp, [&] { done = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { done = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
   }
 }
@@ -36,7 +37,8 @@ inline void Activate(QWidget* window) {
   if (QGuiApplication::focusWindow() == window->windowHandle()) {
     QWidget elsewhere;
     elsewhere.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == elsewhere.windowHandle(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::focusWindow() == elsewhere.windowHandle(); }, 5000));
   }
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 5000));
@@ -59,7 +61,8 @@ Settings* CreateWindows() {
 
 // Windows a test is done with stay alive, hidden, until the process ends.
 inline void HideWindows() {
-  for (TForm* form : {static_cast<TForm*>(Form3), static_cast<TForm*>(Form2), static_cast<TForm*>(Main)})
+  for (TForm* form :
+       {static_cast<TForm*>(Form3), static_cast<TForm*>(Form2), static_cast<TForm*>(Main)})
     form->hide();
 }
 

@@ -68,7 +68,8 @@ TEST_F(AboutDialog, UpdateButtonAsksTheWebServerForTheClientVersion) {
   Modal(Form2, [&] { Form2->Button3->click(); });
   EXPECT_EQ(server.RequestCount("/client/aktualizace.txt"), 1);
   ASSERT_EQ(answerer.Count("message"), 1);
-  EXPECT_TRUE(answerer.calls.back().text.startsWith(QString::fromUtf8("Nyní není žádná nová aktualizace.")))
+  EXPECT_TRUE(
+      answerer.calls.back().text.startsWith(QString::fromUtf8("Nyní není žádná nová aktualizace.")))
       << answerer.calls.back().text.toStdString();
 }
 

@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool SamePicture(const QIcon& icon, int index) {
-  return !icon.isNull() && icon.pixmap(16, 16).toImage() == ImageList1(index).pixmap(16, 16).toImage();
+  return !icon.isNull() &&
+         icon.pixmap(16, 16).toImage() == ImageList1(index).pixmap(16, 16).toImage();
 }
 
 // One menu item as the user sees it: caption, picture (-1: none), shortcut shown beside it.
@@ -58,7 +59,7 @@ class MainWindow : public ::testing::Test {
  protected:
   static inline std::unique_ptr<TempHome> home;
   static inline std::unique_ptr<LoopbackServer> server;  // any request of the window stays here
-  static inline std::unique_ptr<WineStandIn> shell;       // records `wine` and `xdg-open`
+  static inline std::unique_ptr<WineStandIn> shell;      // records `wine` and `xdg-open`
   static inline RecordingAnswerer answerer;
 
   static void SetUpTestSuite() {
@@ -72,8 +73,10 @@ class MainWindow : public ::testing::Test {
     PutFlag("CheckBox2", true);
     PutFlag("CheckBox7", true);
     const std::string root = ToUtf8(SettingsRoot()).str();
-    PutKey(root + "Listview0", {{"name", "Alfa"}, {"server", "Alfa.example"}, {"file", "C:\\wow.exe"}});
-    PutKey(root + "Listview1", {{"name", "Beta"}, {"server", "Beta.example"}, {"file", "C:\\wow.exe"}});
+    PutKey(root + "Listview0",
+           {{"name", "Alfa"}, {"server", "Alfa.example"}, {"file", "C:\\wow.exe"}});
+    PutKey(root + "Listview1",
+           {{"name", "Beta"}, {"server", "Beta.example"}, {"file", "C:\\wow.exe"}});
     PutKey(root, {{"počet", 2}});
 
     SetDialogAnswerer(&answerer);
@@ -103,7 +106,8 @@ class MainWindow : public ::testing::Test {
   void TearDown() override { qApp->setStyleSheet(QString()); }
 
   // Runs `body` inside the modal loop that `open` starts, once `form` is active; closes it.
-  static void WhileModal(TForm* form, const std::function<void()>& open, const std::function<void()>& body) {
+  static void WhileModal(TForm* form, const std::function<void()>& open,
+                         const std::function<void()>& body) {
     EXPECT_TRUE(InModalLoop(form, open, [&](bool active) {
       EXPECT_TRUE(active);
       body();
@@ -137,7 +141,8 @@ TEST_F(MainWindow, MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner) {
   EXPECT_EQ(Main->Pipojit1->text(), QString::fromUtf8("Připojit na KvR!"));
   EXPECT_TRUE(SamePicture(Main->Pipojit1->icon(), 2));
   EXPECT_EQ(Main->Pipojit1->menu(), nullptr);
-  EXPECT_EQ(Main->Pipojit1->statusTip(), QString::fromUtf8("Zpustí hru nastavenou v nastavení/základní"));
+  EXPECT_EQ(Main->Pipojit1->statusTip(),
+            QString::fromUtf8("Zpustí hru nastavenou v nastavení/základní"));
   // It stands right of the last menu, wide enough for picture and caption.
   EXPECT_GT(corner->mapTo(Main, QPoint()).x(),
             Main->MainMenu1->actionGeometry(Main->Servery1->menuAction()).right());
@@ -153,9 +158,13 @@ TEST_F(MainWindow, SubmenusCaptionsPicturesAndShortcuts) {
                             {"Konec", 6, "Ctrl+F4"}});
   EXPECT_EQ(Main->Menu1->actions()[1]->menu(), Main->About2);
   EXPECT_EQ(Main->Menu1->actions()[2]->menu(), Main->Realm1);
-  ExpectItems(Main->About2, {{"About", 4, "F3"}, {"Aktualizace", 12}, {"O verzích", 13}, {"Domovská stránka", 2}});
-  ExpectItems(Main->Realm1, {{"Nastavit realm na KvR", 11}, {"Ověřit Realmlist", 10}, {"Zkonrolovat Patch", 7}});
-  ExpectItems(Main->Web1, {{"Aktuality", 4}, {"Online players", 14}, {"Refresh", 5}, {"Web serveru", 2}});
+  ExpectItems(
+      Main->About2,
+      {{"About", 4, "F3"}, {"Aktualizace", 12}, {"O verzích", 13}, {"Domovská stránka", 2}});
+  ExpectItems(Main->Realm1,
+              {{"Nastavit realm na KvR", 11}, {"Ověřit Realmlist", 10}, {"Zkonrolovat Patch", 7}});
+  ExpectItems(Main->Web1,
+              {{"Aktuality", 4}, {"Online players", 14}, {"Refresh", 5}, {"Web serveru", 2}});
   ExpectItems(Main->PopupMenu1, {{"Aktuality", 4}, {"Online players", 14}, {"Refresh", 5}});
   // Built from the two stored servers, the last first.
   ExpectItems(Main->Servery1, {{"Beta"}, {"Alfa"}, {"-"}, {"Připojit na KvR!", 2}});
@@ -176,17 +185,20 @@ TEST_F(MainWindow, ContextMenus) {
     std::function<void()> request;
     QMenu* menu;
   } cases[] = {
-      {[] { emit Main->WebBrowser1->View()->customContextMenuRequested(QPoint(5, 5)); }, Main->PopupMenu1},
+      {[] { emit Main->WebBrowser1->View()->customContextMenuRequested(QPoint(5, 5)); },
+       Main->PopupMenu1},
       {[] { emit Main->Panel1->customContextMenuRequested(QPoint(5, 5)); }, Main->PopupMenu1},
       {[] {
-         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Main->mapToGlobal(QPoint(5, 5)));
+         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 Main->mapToGlobal(QPoint(5, 5)));
          QApplication::sendEvent(Main, &event);
        },
        Main->PopupMenu2},
   };
   for (const auto& c : cases) {
     c.request();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.menu->isVisible(); }, 5000)) << c.menu->actions().size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.menu->isVisible(); }, 5000))
+        << c.menu->actions().size();
     c.menu->hide();
   }
 }
@@ -209,12 +221,14 @@ TEST_F(MainWindow, ShortcutKeysRunTheirCommands) {
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.key);
     Activate(Main);
-    WhileModal(d.form, [&] { QTest::keyClick(Main, d.key); }, [&] {
-      EXPECT_TRUE(d.form->Modal());
-      QTest::keyClick(d.form, Qt::Key_F1);
-      QTest::keyClick(d.form, Qt::Key_F2);
-      QTest::keyClick(d.form, Qt::Key_F3);
-    });
+    WhileModal(
+        d.form, [&] { QTest::keyClick(Main, d.key); },
+        [&] {
+          EXPECT_TRUE(d.form->Modal());
+          QTest::keyClick(d.form, Qt::Key_F1);
+          QTest::keyClick(d.form, Qt::Key_F2);
+          QTest::keyClick(d.form, Qt::Key_F3);
+        });
   }
   EXPECT_EQ(answerer.calls.size(), 1u);
 
@@ -266,9 +280,11 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
     std::optional<bool> tray;  // nullopt: the offscreen desktop, which has none
     bool minimizeToTray;
     bool hidden;
-  } cases[] = {{std::nullopt, true, false}, {false, true, false}, {true, true, true}, {true, false, false}};
+  } cases[] = {
+      {std::nullopt, true, false}, {false, true, false}, {true, true, true}, {true, false, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "tray " << (c.tray ? int(*c.tray) : -1) << " option " << c.minimizeToTray);
+    SCOPED_TRACE(testing::Message()
+                 << "tray " << (c.tray ? int(*c.tray) : -1) << " option " << c.minimizeToTray);
     TCoolTrayIcon::SetTrayAvailableForTesting(c.tray);
     Main->CoolTrayIcon1->MinimizeToTray = c.minimizeToTray;
     TrayEntry("Shovat")->trigger();
@@ -326,7 +342,8 @@ TEST(Placement, ATitleBarOffEveryScreenIsMovedWhereItCanBeGrabbed) {
       {"below every screen", {300, 900, 346, 292}, {300, 768 - 292, 346, 292}},
       {"larger than the screen", {-3000, 50, 2000, 292}, {0, 50, 2000, 292}},
   };
-  for (const auto& c : cases) EXPECT_EQ(KeepTitleBarReachable(c.outer, 20, screens), c.expected) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(KeepTitleBarReachable(c.outer, 20, screens), c.expected) << c.what;
 }
 
 TEST_F(MainWindow, WebViewFillsTheClientAreaAboveTheStatusPanel) {
@@ -374,10 +391,12 @@ TEST_F(MainWindow, AboutFromTheTrayDoesNotBlockAndAModalRequestForItIsRefused) {
 }
 
 TEST_F(MainWindow, SettingsFromTheTrayIsModalLikeTheMenus) {
-  WhileModal(Form3, [] { TrayEntry("Nastavení")->trigger(); }, [] {
-    EXPECT_TRUE(Form3->Modal());
-    EXPECT_EQ(QApplication::activeModalWidget(), Form3);
-  });
+  WhileModal(
+      Form3, [] { TrayEntry("Nastavení")->trigger(); },
+      [] {
+        EXPECT_TRUE(Form3->Modal());
+        EXPECT_EQ(QApplication::activeModalWidget(), Form3);
+      });
 }
 
 // ---- local documents -----------------------------------------------------------------------
@@ -391,13 +410,16 @@ TEST_F(MainWindow, LocalDocumentsOpenThroughTheShellOrAreReportedMissing) {
     std::string started;  // what the shell was asked to open
     const char* missing;
   } cases[] = {
-      {Main->Overzch1, "verze.txt", "2.3\n", cwd + "|" + cwd + "/verze.txt", "Soubor nebyl nalezen"},
-      {Main->Domovskstrnka1, "Kelvarra.url", "[InternetShortcut]\r\nURL=http://kelvarra.cz/Client/\r\n",
+      {Main->Overzch1, "verze.txt", "2.3\n", cwd + "|" + cwd + "/verze.txt",
+       "Soubor nebyl nalezen"},
+      {Main->Domovskstrnka1, "Kelvarra.url",
+       "[InternetShortcut]\r\nURL=http://kelvarra.cz/Client/\r\n",
        cwd + "|http://kelvarra.cz/Client/", "Soubor nebyl nalezen"},
-      {Main->Strnkyserveru1, "Kelvarra.url", "[InternetShortcut]\r\nURL=http://kelvarra.cz/Client/\r\n",
+      {Main->Strnkyserveru1, "Kelvarra.url",
+       "[InternetShortcut]\r\nURL=http://kelvarra.cz/Client/\r\n",
        cwd + "|http://kelvarra.cz/Client/", "Soubor nebyl nalezen"},
-      {Main->Npovda1, "napoveda/napoveda.htm", "<html></html>", cwd + "|" + cwd + "/napoveda/napoveda.htm",
-       "Nápověda nenalezena"},
+      {Main->Npovda1, "napoveda/napoveda.htm", "<html></html>",
+       cwd + "|" + cwd + "/napoveda/napoveda.htm", "Nápověda nenalezena"},
   };
   size_t starts = shell->Starts().size();
   for (const auto& c : cases) {

@@ -173,7 +173,8 @@ TEST_F(SettingsDialog, AddGluesTheFolderAndWowExe) {
       ASSERT_EQ(settings->ListView1->topLevelItemCount(), n);
       const QStringList expected = {QString::fromUtf8("Nový"), "Adresa serveru", c.file};
       EXPECT_EQ(Row(settings->ListView1, n - 1), expected);
-      EXPECT_EQ(settings->ListView1->selectedItems().value(0), settings->ListView1->topLevelItem(n - 1));
+      EXPECT_EQ(settings->ListView1->selectedItems().value(0),
+                settings->ListView1->topLevelItem(n - 1));
       EXPECT_EQ(settings->Edit4->text(), c.file);
       EXPECT_EQ(settings->Edit2->text(), QString::fromUtf8("Nový"));
     }
@@ -203,7 +204,8 @@ TEST_F(SettingsDialog, EditsReachOnlyTheSelectedRowAndComeBackOnDeselection) {
     answerer.choices = {"C:\\x\\Wow.exe"};
     settings->Button7->click();
     EXPECT_EQ(Row(list, 0)[2], "C:\\x\\Wow.exe");
-    EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8("Spustitelné soubory|*.exe|Všechny soubory|*.*"));
+    EXPECT_EQ(answerer.calls.back().text,
+              QString::fromUtf8("Spustitelné soubory|*.exe|Všechny soubory|*.*"));
     EXPECT_EQ(answerer.calls.back().offered, "C:\\a\\wow.exe");
     settings->Button7->click();  // cancelled
     EXPECT_EQ(settings->Edit4->text(), "C:\\x\\Wow.exe");
@@ -382,10 +384,9 @@ TEST_F(SettingsDialog, SaveWritesMemoryStoreListAndAutostart) {
   EXPECT_EQ(StoredString("skiny", "Edit5"), "C:\\none.skn");
   EXPECT_EQ(StoredString("skiny", "skiny"), "<no value>");
   const std::pair<const char*, bool> flags[] = {
-      {"skiny", false},     {"RadioButton1", false}, {"RadioButton2", true},
-      {"RadioButton3", false}, {"CheckBox1", true},  {"CheckBox2", true},
-      {"CheckBox4", true},  {"CheckBox5", false},    {"CheckBox6", true},
-      {"CheckBox7", false}};
+      {"skiny", false},    {"RadioButton1", false}, {"RadioButton2", true}, {"RadioButton3", false},
+      {"CheckBox1", true}, {"CheckBox2", true},     {"CheckBox4", true},    {"CheckBox5", false},
+      {"CheckBox6", true}, {"CheckBox7", false}};
   for (const auto& [key, value] : flags) EXPECT_EQ(StoredFlag(key), value) << key;
   EXPECT_EQ(StoredCount(), 1);
   EXPECT_EQ(StoredString("Listview0", "name"), "Mine!");
@@ -434,8 +435,10 @@ TEST_F(SettingsDialog, EnterInEdit1Edit5OrOnTheDialogSavesNotInOtherEdits) {
     });
     EXPECT_EQ(stillOpen, !c.saves) << c.name;
     const AnsiString stored = StoredString("wow", A("umístění"));
-    if (c.saves) EXPECT_EQ(stored, std::string("C:\\") + c.name + "\\") << c.name;
-    else EXPECT_NE(stored, std::string("C:\\") + c.name + "\\") << c.name;
+    if (c.saves)
+      EXPECT_EQ(stored, std::string("C:\\") + c.name + "\\") << c.name;
+    else
+      EXPECT_NE(stored, std::string("C:\\") + c.name + "\\") << c.name;
   }
 }
 
@@ -477,7 +480,8 @@ TEST_F(SettingsDialog, LayoutAsDesigned) {
   EXPECT_EQ(settings->PageControl1->tabText(0), QString::fromUtf8("Základní"));
   EXPECT_EQ(settings->PageControl1->tabText(1), "Servery");
   EXPECT_EQ(settings->Button1->geometry(), QRect(280, 325, 75, 25));
-  EXPECT_EQ(settings->Edit4->toolTip(), QString::fromUtf8("Cesta ke spouštěcímu souboru (např: C:\\wow\\wow.exe)"));
+  EXPECT_EQ(settings->Edit4->toolTip(),
+            QString::fromUtf8("Cesta ke spouštěcímu souboru (např: C:\\wow\\wow.exe)"));
   EXPECT_EQ(settings->ListView1->header()->sectionSize(2), 142);
   EXPECT_EQ(settings->ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_FALSE(settings->windowFlags() & Qt::WindowMaximizeButtonHint);

@@ -17,7 +17,8 @@ const std::string kRoot = "\\Software\\quillbyte\\Kelvarra client pack\\";
 
 QStringList Captions(const QMenu* menu) {
   QStringList captions;
-  for (const QAction* action : menu->actions()) captions << (action->isSeparator() ? "-" : action->text());
+  for (const QAction* action : menu->actions())
+    captions << (action->isSeparator() ? "-" : action->text());
   return captions;
 }
 
@@ -50,13 +51,16 @@ class Startup : public ::testing::Test {
 
 TEST_F(Startup, CountAboveTheListviewKeysLoadsEmptyEntries) {
   PutKey(kRoot, {{"počet", 4}});
-  PutKey(kRoot + "Listview0", {{"name", "Alfa"}, {"server", "alfa.example"}, {"file", "C:\\a.exe"}});
+  PutKey(kRoot + "Listview0",
+         {{"name", "Alfa"}, {"server", "alfa.example"}, {"file", "C:\\a.exe"}});
   PutKey(kRoot + "Listview2", {{"name", "Gama"}, {"server", "gama.example"}});  // no "file"
   Start();
   EXPECT_EQ(answerer.calls.size(), 0u);
-  const TServerList expected = {{"Alfa", "alfa.example", "C:\\a.exe"}, {}, {"Gama", "gama.example", ""}, {}};
+  const TServerList expected = {
+      {"Alfa", "alfa.example", "C:\\a.exe"}, {}, {"Gama", "gama.example", ""}, {}};
   EXPECT_EQ(Main->Servers, expected);
-  EXPECT_EQ(Captions(Main->Servery1), QStringList({"", "Gama", "", "Alfa", "-", QString::fromUtf8("Připojit na KvR!")}));
+  EXPECT_EQ(Captions(Main->Servery1),
+            QStringList({"", "Gama", "", "Alfa", "-", QString::fromUtf8("Připojit na KvR!")}));
   EXPECT_EQ(Main->PopupMenu2->actions().size(), 4 + 7);
 }
 
@@ -96,10 +100,22 @@ TEST_F(Startup, BrokenValueStopsTheStartupWithTheErrorBox) {
     std::function<void()> store;
     const char* error;  // null: the control case, nothing broken
   } cases[] = {
-      {"complete", [] { PutKey(kRoot + "Form", {{"Maximized", 0}}); }, nullptr},
+      {"complete",
+       [] {
+         PutKey(kRoot + "Form", {{"Maximized", 0}});
+       },
+       nullptr},
       {"Form without Maximized", [] {}, "Failed to get data for 'Maximized'"},
-      {"negative count", [] { PutKey(kRoot, {{"počet", -1}}); }, "Range check error"},
-      {"count as text", [] { PutKey(kRoot, {{"počet", "1"}}); }, "Invalid data type for 'počet'"},
+      {"negative count",
+       [] {
+         PutKey(kRoot, {{"počet", -1}});
+       },
+       "Range check error"},
+      {"count as text",
+       [] {
+         PutKey(kRoot, {{"počet", "1"}});
+       },
+       "Invalid data type for 'počet'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +123,8 @@ TEST_F(Startup, BrokenValueStopsTheStartupWithTheErrorBox) {
     answerer.calls.clear();
     Application::Instance().ShowMainForm = true;
     PutKey(kRoot, {{"počet", 1}});
-    PutKey(kRoot + "Listview0", {{"name", "Alfa"}, {"server", "alfa.example"}, {"file", "C:\\a.exe"}});
+    PutKey(kRoot + "Listview0",
+           {{"name", "Alfa"}, {"server", "alfa.example"}, {"file", "C:\\a.exe"}});
     PutKey(kRoot + "CheckBox6", {{"Boolean", 1}});  // start hidden
     PutKey(kRoot + "Form", {{"Top", 120}, {"Left", 60}, {"Height", 310}, {"Width", 420}});
     c.store();
@@ -132,8 +149,8 @@ TEST_F(Startup, BrokenValueStopsTheStartupWithTheErrorBox) {
     EXPECT_EQ(Main->MainMenu1->cornerWidget(Qt::TopRightCorner), nullptr);
     // The tray menu as stored: its "Nastavení" opens the Settings dialog without blocking.
     EXPECT_EQ(Captions(Main->PopupMenu2),
-              QStringList({QString::fromUtf8("Připojit na KvR"), "-", "O Programu", QString::fromUtf8("Nastavení"),
-                           "Shovat", "Zobrazit", "Konec"}));
+              QStringList({QString::fromUtf8("Připojit na KvR"), "-", "O Programu",
+                           QString::fromUtf8("Nastavení"), "Shovat", "Zobrazit", "Konec"}));
     bool blocked = false;
     QTimer guard;
     guard.setSingleShot(true);
@@ -161,10 +178,21 @@ TEST_F(Startup, SkinKeyWithAndWithoutItsValue) {
     QString styleSheet;
   } cases[] = {
       {"no key", [] {}, false, ""},
-      {"key without the value", [] { PutKey(kRoot + "skiny", {{"Edit5", "C:\\skiny\\modra.skn"}}); }, false, ""},
-      {"value naming a skin", [] { PutKey(kRoot + "skiny", {{"skiny", "C:\\skiny\\modra.skn"}}); }, true,
-       QString::fromStdString(sheet)},
-      {"value naming no file", [] { PutKey(kRoot + "skiny", {{"skiny", "C:\\skiny\\chybi.skn"}}); }, true, ""},
+      {"key without the value",
+       [] {
+         PutKey(kRoot + "skiny", {{"Edit5", "C:\\skiny\\modra.skn"}});
+       },
+       false, ""},
+      {"value naming a skin",
+       [] {
+         PutKey(kRoot + "skiny", {{"skiny", "C:\\skiny\\modra.skn"}});
+       },
+       true, QString::fromStdString(sheet)},
+      {"value naming no file",
+       [] {
+         PutKey(kRoot + "skiny", {{"skiny", "C:\\skiny\\chybi.skn"}});
+       },
+       true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,7 +207,8 @@ TEST_F(Startup, SkinKeyWithAndWithoutItsValue) {
 }
 
 TEST_F(Startup, InstallerRecordIsReadOnlyBeforeTheFirstSave) {
-  const std::string header = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=";
+  const std::string header =
+      "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=";
   const std::string record = "\"InstallPath\"=\"C:\\\\Hry\\\\WoW\\\\\"\n";
   const struct {
     const char* what;
@@ -187,15 +216,18 @@ TEST_F(Startup, InstallerRecordIsReadOnlyBeforeTheFirstSave) {
     bool saved;
     AnsiString folder;
   } cases[] = {
-      {"32-bit prefix", header + "win32\n\n[Software\\\\Blizzard Entertainment\\\\World of Warcraft] 1\n" + record,
+      {"32-bit prefix",
+       header + "win32\n\n[Software\\\\Blizzard Entertainment\\\\World of Warcraft] 1\n" + record,
        false, "C:\\Hry\\WoW\\"},
       {"64-bit prefix",
-       header + "win64\n\n[Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft] 1\n" + record,
+       header +
+           "win64\n\n[Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft] 1\n" +
+           record,
        false, "C:\\Hry\\WoW\\"},
       {"no record", "", false, ""},
       {"after the first save",
-       header + "win32\n\n[Software\\\\Blizzard Entertainment\\\\World of Warcraft] 1\n" + record, true,
-       "D:\\ulozeno\\"},
+       header + "win32\n\n[Software\\\\Blizzard Entertainment\\\\World of Warcraft] 1\n" + record,
+       true, "D:\\ulozeno\\"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,7 +252,8 @@ TEST_F(Startup, NamesInOtherLetterCaseMeetTheirValues) {
   PutKey(root + "WOW", {{"UMÍSTĚNÍ", "D:\\hra\\"}});
   PutKey(root + "checkbox2", {{"BOOLEAN", 1}});
   PutKey(root + "CheckBox4", {{"boolean", 1}});
-  PutKey(root + "FORM", {{"TOP", 120}, {"left", 60}, {"HEIGHT", 310}, {"width", 420}, {"MAXIMIZED", 1}});
+  PutKey(root + "FORM",
+         {{"TOP", 120}, {"left", 60}, {"HEIGHT", 310}, {"width", 420}, {"MAXIMIZED", 1}});
   Start();
   EXPECT_EQ(answerer.calls.size(), 0u);
   EXPECT_EQ(Main->Servers, TServerList({{"Alfa", "alfa.example", "C:\\a.exe"}}));

@@ -130,7 +130,8 @@ TEST_F(Activation, NotWhenFocusGoesToAWindowOfNoFormAndComesBack) {
   {
     QWidget elsewhere;
     elsewhere.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == elsewhere.windowHandle(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::focusWindow() == elsewhere.windowHandle(); }, 5000));
     Settle();
   }
   EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);

@@ -17,7 +17,6 @@ class EnvVar {
   void Set(const std::optional<std::string>& value) const;
 
  private:
-
   std::string name_;
   std::optional<std::string> old_;
 };

@@ -32,12 +32,25 @@ class FakeWindow : public MainWindowPort {
   bool skinActive = false;
   std::vector<std::string> placementLog;  // "Top=5", "Left=6", ...
 
-  void SetStatus(const AnsiString& text) override { status_ = text; statuses.push_back(text); }
+  void SetStatus(const AnsiString& text) override {
+    status_ = text;
+    statuses.push_back(text);
+  }
   AnsiString Status() const override { return status_; }
 
-  void SetProgressMin(int v) override { min_ = v; Record(); }
-  void SetProgressMax(int v) override { max_ = v; if (pos_ > max_) pos_ = max_; Record(); }
-  void SetProgressPosition(int v) override { pos_ = v < min_ ? min_ : (v > max_ ? max_ : v); Record(); }
+  void SetProgressMin(int v) override {
+    min_ = v;
+    Record();
+  }
+  void SetProgressMax(int v) override {
+    max_ = v;
+    if (pos_ > max_) pos_ = max_;
+    Record();
+  }
+  void SetProgressPosition(int v) override {
+    pos_ = v < min_ ? min_ : (v > max_ ? max_ : v);
+    Record();
+  }
   int ProgressMin() const override { return min_; }
   int ProgressMax() const override { return max_; }
   int ProgressPosition() const override { return pos_; }
@@ -51,23 +64,42 @@ class FakeWindow : public MainWindowPort {
     return a;
   }
   void ShowMessage(const AnsiString& text) override { messages.push_back(text); }
-  void CloseMain() override { closeRequested = true; ++closeCount; }
+  void CloseMain() override {
+    closeRequested = true;
+    ++closeCount;
+  }
   void ProcessMessages() override {
     ++processMessagesCount;
     if (onProcessMessages) onProcessMessages();
   }
 
-  void SetTop(int v) override { top = v; placementLog.push_back("Top=" + std::to_string(v)); }
-  void SetLeft(int v) override { left = v; placementLog.push_back("Left=" + std::to_string(v)); }
-  void SetHeight(int v) override { height = v; placementLog.push_back("Height=" + std::to_string(v)); }
-  void SetWidth(int v) override { width = v; placementLog.push_back("Width=" + std::to_string(v)); }
-  void SetMaximized(bool m) override { maximized = m; placementLog.push_back(m ? "Maximized" : "Normal"); }
+  void SetTop(int v) override {
+    top = v;
+    placementLog.push_back("Top=" + std::to_string(v));
+  }
+  void SetLeft(int v) override {
+    left = v;
+    placementLog.push_back("Left=" + std::to_string(v));
+  }
+  void SetHeight(int v) override {
+    height = v;
+    placementLog.push_back("Height=" + std::to_string(v));
+  }
+  void SetWidth(int v) override {
+    width = v;
+    placementLog.push_back("Width=" + std::to_string(v));
+  }
+  void SetMaximized(bool m) override {
+    maximized = m;
+    placementLog.push_back(m ? "Maximized" : "Normal");
+  }
   void SetSkinFile(const AnsiString& f) override { skinFile = f; }
   void SetSkinActive(bool a) override { skinActive = a; }
 
  private:
   void Record() {
-    progress.push_back(std::to_string(min_) + "/" + std::to_string(max_) + "/" + std::to_string(pos_));
+    progress.push_back(std::to_string(min_) + "/" + std::to_string(max_) + "/" +
+                       std::to_string(pos_));
   }
   AnsiString status_;
   int min_ = 0, max_ = 100, pos_ = 0;

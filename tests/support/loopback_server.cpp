@@ -1,8 +1,8 @@
 #include "tests/support/loopback_server.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -38,13 +38,12 @@ LoopbackServer::LoopbackServer() {
   fs::create_directories(overlay_);
   const fs::path portFile = dir_ / "port";
 
-  std::vector<std::string> args = {Python(),
-                                   (SourceDir() / "server" / "kvserver.py").string(),
-                                   "--port", "0",
+  std::vector<std::string> args = {Python(),      (SourceDir() / "server" / "kvserver.py").string(),
+                                   "--port",      "0",
                                    "--port-file", portFile.string(),
-                                   "--log", log_.string(),
-                                   "--docroot", overlay_.string(),
-                                   "--docroot", (SourceDir() / "server" / "docroot").string()};
+                                   "--log",       log_.string(),
+                                   "--docroot",   overlay_.string(),
+                                   "--docroot",   (SourceDir() / "server" / "docroot").string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -128,13 +127,17 @@ void LoopbackServer::Control(const std::string& target) const {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     throw std::runtime_error("cannot reach kvserver.py");
-  const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+  const std::string request =
+      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(request.size()))
     throw std::runtime_error("cannot send a control request");
   std::string answer;
   char buffer[512];
-  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
-  if (answer.rfind("HTTP/1.1 200", 0) != 0) throw std::runtime_error("control request refused: " + target);
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<size_t>(n));
+  if (answer.rfind("HTTP/1.1 200", 0) != 0)
+    throw std::runtime_error("control request refused: " + target);
 }
 
 std::vector<std::string> LoopbackServer::LogLines() const {

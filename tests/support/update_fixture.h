@@ -33,17 +33,19 @@ struct SigningKey {
   }
   // Writes `file`.minisig with that trusted comment (prehashed; `options` "-l" makes the
   // legacy form).
-  void Sign(const std::filesystem::path& file, const std::string& comment, const std::string& options = "") const {
-    Run("minisign -S " + options + " -s '" + key.string() + "' -m '" + file.string() + "' -t '" + comment + "'");
+  void Sign(const std::filesystem::path& file, const std::string& comment,
+            const std::string& options = "") const {
+    Run("minisign -S " + options + " -s '" + key.string() + "' -m '" + file.string() + "' -t '" +
+        comment + "'");
   }
   // Publishes `installer` as the administrators do (scripts/publish): the installer of
   // `kind` ("client" or "pack"), its signature and the version file, under `site`/client.
-  void Publish(const std::string& kind, const std::filesystem::path& installer, const std::string& version,
-               const std::filesystem::path& site) const {
+  void Publish(const std::string& kind, const std::filesystem::path& installer,
+               const std::string& version, const std::filesystem::path& site) const {
     const char* python = std::getenv("KV_PYTHON");
     Run(std::string("'") + (python && *python ? python : "python3") + "' '" +
-        (SourceDir() / "scripts" / "publish").string() + "' " + kind + " '" + installer.string() + "' '" +
-        version + "' '" + key.string() + "' '" + site.string() + "'");
+        (SourceDir() / "scripts" / "publish").string() + "' " + kind + " '" + installer.string() +
+        "' '" + version + "' '" + key.string() + "' '" + site.string() + "'");
   }
   // The key's base64 line, the form the store keeps.
   std::string PublicLine() const {
@@ -64,7 +66,8 @@ struct SigningKey {
 inline void TrustKey(const std::string& text) {
   TRegistry reg(KEY_WRITE);
   reg.SetRootKey(RootKey::CurrentUser);
-  if (!reg.OpenKey(SettingsKey("aktualizace"), true)) throw std::runtime_error("cannot open the key");
+  if (!reg.OpenKey(SettingsKey("aktualizace"), true))
+    throw std::runtime_error("cannot open the key");
   reg.WriteString("PublicKey", text);
 }
 
@@ -98,13 +101,15 @@ class UpdateTest : public ::testing::Test {
 
   // Publishes an installer at `urlPath` offered as `version`, with its signature as `how`
   // says, through scripts/publish; the version file then names `version`.
-  void PublishInstaller(const std::string& urlPath, const std::string& version, Signed how = Signed::Valid) const {
+  void PublishInstaller(const std::string& urlPath, const std::string& version,
+                        Signed how = Signed::Valid) const {
     const bool client = urlPath == "/client/aktualizace.exe";
     const std::string bytes = "MZ installer " + urlPath;
     const auto source = home.Root() / "to-publish.exe";
     WriteFile(source, bytes);
     const auto file = server.Overlay() / std::filesystem::path(urlPath).relative_path();
-    const std::string versionFile = client ? "/client/aktualizace.txt" : "/client/aktualizacePack.txt";
+    const std::string versionFile =
+        client ? "/client/aktualizace.txt" : "/client/aktualizacePack.txt";
     const std::string kind = client ? "client" : "pack";
     const SigningKey& key = how == Signed::WrongKey ? otherKey : goodKey;
     if (how == Signed::OtherInstaller) {
@@ -126,7 +131,9 @@ class UpdateTest : public ::testing::Test {
   }
 
   // The private temporary folder on the host.
-  std::filesystem::path TempDir() const { return home.Root() / "cache" / "kelvarra-client" / "Temp"; }
+  std::filesystem::path TempDir() const {
+    return home.Root() / "cache" / "kelvarra-client" / "Temp";
+  }
 
   // An installed pack: GameFolder with KvR.txt holding `bytes`.
   void InstallPack(const std::string& bytes) {

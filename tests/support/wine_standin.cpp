@@ -20,9 +20,9 @@ std::string PathWith(const std::filesystem::path& bin) {
 }
 
 // Polls `done` over the starts for up to 20 s; the starts it saw last.
-std::vector<std::string> PollStarts(const WineStandIn& wine,
-                                    const std::function<bool(const std::vector<std::string>&)>& done,
-                                    bool* met) {
+std::vector<std::string> PollStarts(
+    const WineStandIn& wine, const std::function<bool(const std::vector<std::string>&)>& done,
+    bool* met) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     std::vector<std::string> starts = wine.Starts();
@@ -41,13 +41,17 @@ std::vector<std::string> PollStarts(const WineStandIn& wine,
 }  // namespace
 
 WineStandIn::WineStandIn(const std::filesystem::path& root)
-    : bin_(root / "bin"), log_(root / "wine-starts.log"), path_("PATH", PathWith(bin_)), wine_("WINE", std::nullopt) {
+    : bin_(root / "bin"),
+      log_(root / "wine-starts.log"),
+      path_("PATH", PathWith(bin_)),
+      wine_("WINE", std::nullopt) {
   // One printf per start: a line is appended whole.
   WriteProgram(bin_ / "wine",
                "#!/bin/sh\n"
                "line=\"$PWD\"\n"
                "for a in \"$@\"; do line=\"$line|$a\"; done\n"
-               "printf '%s\\n' \"$line\" >> '" + log_.string() + "'\n");
+               "printf '%s\\n' \"$line\" >> '" +
+                   log_.string() + "'\n");
 }
 
 void WineStandIn::Clear() const { std::filesystem::remove(log_); }
@@ -61,7 +65,8 @@ std::vector<std::string> WineStandIn::Starts() const {
 
 std::vector<std::string> WineStandIn::WaitForStarts(std::size_t count) const {
   bool met = false;
-  return PollStarts(*this, [count](const auto& starts) { return starts.size() >= count; }, &met);
+  return PollStarts(
+      *this, [count](const auto& starts) { return starts.size() >= count; }, &met);
 }
 
 std::vector<std::string> WineStandIn::WaitForStart(const std::string& lastArg) const {
@@ -78,7 +83,8 @@ std::vector<std::string> WineStandIn::WaitForStart(const std::string& lastArg) c
   return starts;
 }
 
-std::string WineStandIn::Start(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+std::string WineStandIn::Start(const std::filesystem::path& cwd,
+                               const std::vector<std::string>& args) {
   std::string line = cwd.string();
   for (const std::string& arg : args) line += "|" + arg;
   return line;

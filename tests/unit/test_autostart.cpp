@@ -44,24 +44,32 @@ TEST(AutostartEntry, NamesTheRealFileWhenTheStoredPathIsTheRunningLauncher) {
     std::string path;
   } cases[] = {
       // A folder outside code page 1250: the stored path has lost its letters.
-      {"cyrillic folder", FromUtf8(Utf8String(cyrillic + "/kelvarra-client")),
+      {"cyrillic folder",
+       FromUtf8(Utf8String(cyrillic + "/kelvarra-client")),
        {HostPath(cyrillic), WinPath(FromUtf8(Utf8String(cyrillic + "/kelvarra-client"))),
         HostPath(cyrillic + "/kelvarra-client")},
-       cyrillic + "/kelvarra-client", cyrillic},
+       cyrillic + "/kelvarra-client",
+       cyrillic},
       // Spaces: the stored value keeps its quotes, the entry its own quoting.
-      {"quoted self with an argument", "\"/opt/Kelvarra client/kelvarra-client\" -x",
+      {"quoted self with an argument",
+       "\"/opt/Kelvarra client/kelvarra-client\" -x",
        {HostPath("/opt/Kelvarra client"), WinPath("/opt/Kelvarra client/kelvarra-client"),
         HostPath("/opt/Kelvarra client/kelvarra-client")},
-       "\"/opt/Kelvarra client/kelvarra-client\" -x", "/opt/Kelvarra client"},
+       "\"/opt/Kelvarra client/kelvarra-client\" -x",
+       "/opt/Kelvarra client"},
       // Another program stays as the command says, mapped through the prefix.
-      {"another program", FromUtf8("C:\\Jiný\\kv.exe"),
+      {"another program",
+       FromUtf8("C:\\Jiný\\kv.exe"),
        {HostPath("/srv/kv"), WinPath("/usr/bin/kelvarra-client"),
         HostPath("/usr/bin/kelvarra-client")},
-       home.DriveC().string() + "/Jiný/kv.exe", "/srv/kv"},
+       home.DriveC().string() + "/Jiný/kv.exe",
+       "/srv/kv"},
       // A start folder the launcher could not tell leaves Path= out.
-      {"no folder", "/usr/bin/kelvarra-client",
+      {"no folder",
+       "/usr/bin/kelvarra-client",
        {HostPath(), WinPath("/usr/bin/kelvarra-client"), HostPath("/usr/bin/kelvarra-client")},
-       "/usr/bin/kelvarra-client", "<none>"},
+       "/usr/bin/kelvarra-client",
+       "<none>"},
   };
   for (const auto& c : cases) {
     const std::string entry = AutostartEntry(c.command, c.context);

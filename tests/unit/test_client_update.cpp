@@ -15,7 +15,8 @@ namespace {
 
 using test::Signed;
 
-const AnsiString kPackUpToDate = A("Nyní není žádná nová aktualizace Packu. Verze 1.2 je nejnovější.");
+const AnsiString kPackUpToDate =
+    A("Nyní není žádná nová aktualizace Packu. Verze 1.2 je nejnovější.");
 const AnsiString kVersionError = A("Chyba při zjišťování nové verze");
 const AnsiString kDownloadError = A("Chyba při Stahování souboru");
 const AnsiString kBadSignature = A("Stažený soubor nemá platný podpis, nebyl spuštěn.");
@@ -44,7 +45,11 @@ TEST_F(ClientUpdate, PublishedVersionsInBothChecks) {
   const AnsiString none = A("Nyní není žádná nová aktualizace. Verze ");
   const AnsiString newest = A(" je nejnovější.");
   const VersionCase cases[] = {
-      {"2.2", {none + "2.2" + newest}, {}, {A("Máte nejnovější verzi clieta"), kPackUpToDate}, false},
+      {"2.2",
+       {none + "2.2" + newest},
+       {},
+       {A("Máte nejnovější verzi clieta"), kPackUpToDate},
+       false},
       {"2.10", {none + "2.10" + newest}, {}, {kPackUpToDate}, false},
       {"2.3", {}, {}, {kPackUpToDate}, true},
       {"", {none + newest}, {}, {kPackUpToDate}, false},
@@ -59,15 +64,21 @@ TEST_F(ClientUpdate, PublishedVersionsInBothChecks) {
     CheckClientUpdateOnRequest(state, manual);
     EXPECT_EQ(manual.messages, c.manualMessages) << label;
     EXPECT_EQ(manual.statuses, c.manualStatuses) << label;
-    EXPECT_EQ(manual.questions, c.asks ? std::vector<AnsiString>{A("Chcete aktualizovat clienta? vaše verze 2.2 verze ke stáhnutí 2.3")}
-                                       : std::vector<AnsiString>{}) << label;
+    EXPECT_EQ(manual.questions,
+              c.asks ? std::vector<AnsiString>{A(
+                           "Chcete aktualizovat clienta? vaše verze 2.2 verze ke stáhnutí 2.3")}
+                     : std::vector<AnsiString>{})
+        << label;
 
     test::FakeWindow automatic;
     CheckClientUpdate(state, automatic);
     EXPECT_TRUE(automatic.messages.empty()) << label;
     EXPECT_EQ(automatic.statuses, c.autoStatuses) << label;
-    EXPECT_EQ(automatic.questions, c.asks ? std::vector<AnsiString>{A("Byla nalezena nová verze (2.3) chcete aktualizovat?")}
-                                          : std::vector<AnsiString>{}) << label;
+    EXPECT_EQ(
+        automatic.questions,
+        c.asks ? std::vector<AnsiString>{A("Byla nalezena nová verze (2.3) chcete aktualizovat?")}
+               : std::vector<AnsiString>{})
+        << label;
 
     // No means nothing fetched, nothing started, nothing closed; the version file is gone.
     EXPECT_FALSE(manual.closeRequested || automatic.closeRequested) << label;
@@ -194,7 +205,8 @@ TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
       EXPECT_EQ(w.progress.back(), "0/20/20") << c.name;
       const std::string log = test::ReadFile(log::FilePath().str());
       const std::string last = log.substr(log.rfind("[update]"));
-      EXPECT_NE(last.find("refused http://kelvarra.cz/client/aktualizace.exe: "), std::string::npos) << last;
+      EXPECT_NE(last.find("refused http://kelvarra.cz/client/aktualizace.exe: "), std::string::npos)
+          << last;
       EXPECT_NE(last.find(c.logged), std::string::npos) << c.name << ": " << last;
       EXPECT_NE(last.find("file:aktualizace.exe version:2.3"), std::string::npos) << last;
     }

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "core/constants.h"
-#include "platform/log.h"
 #include "platform/download_test_hook.h"
+#include "platform/log.h"
 #include "tests/support/env_var.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/fsync_spy.h"
@@ -36,7 +36,8 @@ class Download : public ::testing::Test {
   // Files in the current directory other than the expected ones (no partial leftovers).
   std::vector<std::string> CwdFiles() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(home.Cwd())) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(home.Cwd()))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -53,14 +54,16 @@ TEST_F(Download, FetchesThroughTheProxyIntoTheTempFolder) {
   // A second download replaces the file whole.
   server.Put("/client/data.bin", "2.3\r\n");
   ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), temp + "data.bin"));
-  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "data.bin"), "2.3\r\n");
+  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "data.bin"),
+            "2.3\r\n");
 
   // A prefix with no z: drive still gets the private folder, never the current directory.
   fs::remove(home.Prefix() / "dosdevices" / "z:");
   const WinPath host = GetTempFolder();
   EXPECT_EQ(host.text().back(), '/');
   ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), host + "fresh.bin"));
-  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "fresh.bin"), "2.3\r\n");
+  EXPECT_EQ(test::ReadFile(home.Root() / "cache" / "kelvarra-client" / "Temp" / "fresh.bin"),
+            "2.3\r\n");
   EXPECT_TRUE(CwdFiles().empty());
 }
 
@@ -72,8 +75,8 @@ TEST_F(Download, HostileServersAreCutOffWithinTheBounds) {
   struct Case {
     const char* mode;
     bool installerToo;  // whether an installer's bounds end it as well
-  } cases[] = {{"404", true},      {"500", true},   {"cut", true},    {"stall", true},
-               {"trickle", true},  {"loop", true},  {"drip", false},  {"endless", false}};
+  } cases[] = {{"404", true},     {"500", true},  {"cut", true},   {"stall", true},
+               {"trickle", true}, {"loop", true}, {"drip", false}, {"endless", false}};
   for (const Case& c : cases) {
     for (bool small : {true, false}) {
       if (!small && !c.installerToo) continue;
@@ -127,15 +130,23 @@ TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
   const std::string log = test::ReadFile(log::FilePath().str());
   const auto lineOf = [&](const std::string& url) {
     const size_t at = log.find(url);
-    return at == std::string::npos ? std::string() : log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);
+    return at == std::string::npos
+               ? std::string()
+               : log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);
   };
   const std::string notFound = lineOf("http://kelvarra.cz/client/aktualizace.txt");
   EXPECT_NE(notFound.find("[download]"), std::string::npos) << log;
   EXPECT_NE(notFound.find("error: 404"), std::string::npos) << notFound;
   EXPECT_NE(notFound.find("HTTP status 404"), std::string::npos) << notFound;
-  EXPECT_NE(lineOf("http://kelvarra.cz/client/aktualizacePack.txt").find("too slow"), std::string::npos) << log;
-  EXPECT_NE(lineOf("http://kelvarra.cz/client/KvRClientPack.exe").find("larger than 1048576 bytes"), std::string::npos) << log;
-  EXPECT_NE(lineOf("http://kelvarra.cz/client/data.bin").find("No such file or directory"), std::string::npos) << log;
+  EXPECT_NE(lineOf("http://kelvarra.cz/client/aktualizacePack.txt").find("too slow"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(lineOf("http://kelvarra.cz/client/KvRClientPack.exe").find("larger than 1048576 bytes"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(lineOf("http://kelvarra.cz/client/data.bin").find("No such file or directory"),
+            std::string::npos)
+      << log;
 }
 
 // A loopback address that was free a moment ago and has no listener now.
@@ -180,7 +191,8 @@ TEST_F(Download, FollowsRedirectsAndHonoursNoProxy) {
   EXPECT_NE(test::ReadFile(home.Cwd() / "home.html").find("Kelvarra client"), std::string::npos);
 
   // A host named in no_proxy is asked directly, not through the (dead) proxy.
-  const std::string direct = "http://127.0.0.1:" + std::to_string(server.Port()) + "/client/data.bin";
+  const std::string direct =
+      "http://127.0.0.1:" + std::to_string(server.Port()) + "/client/data.bin";
   const test::EnvVar proxy("http_proxy", ClosedLoopbackAddress());
   const test::EnvVar noProxy("no_proxy", "127.0.0.1");
   EXPECT_TRUE(DownloadFile(direct, WinPath("direct.bin")));

@@ -80,9 +80,9 @@ int AsUnprivilegedUser(const std::function<int()>& body) {
 
 TEST(IoErrors, MessagesAndCodes) {
   const std::pair<int, const char*> messages[] = {
-      {2, "File not found"},  {3, "Invalid filename"},        {4, "Too many open files"},
-      {5, "File access denied"}, {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {103, "I/O error 103"},    {112, "I/O error 112"}};
+      {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
+      {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
+      {106, "Invalid numeric input"}, {103, "I/O error 103"},           {112, "I/O error 112"}};
   for (const auto& [code, text] : messages) {
     const IoError e(code);
     EXPECT_EQ(e.ErrorCode(), code);
@@ -138,7 +138,8 @@ TEST(Files, FailedWriteLeavesTheFormerContent) {
   test::TempHome home;
   WriteWholeFile(WinPath("C:\\realmlist.wtf"), "old");
   // The file size limit makes the write stop short, as a full disk would.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old);
   rlimit saved;
@@ -211,7 +212,10 @@ TEST(Files, InFileReadsInBlocks) {
 
 TEST(TextReaderLines, LineRules) {
   test::TempHome home;
-  struct Case { std::string bytes; std::vector<std::string> lines; };
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
   const Case cases[] = {
       {"", {}},
       {"2.3", {"2.3"}},
@@ -222,10 +226,17 @@ TEST(TextReaderLines, LineRules) {
       {"2.3\r4", {"2.34"}},
       {"2.3\r\r\n", {"2.3"}},
       {"2.3\r", {"2.3"}},
-      {"2.3\x1A" "abc\n2.4", {"2.3", "2.4"}},
-      {"2.3\x1A" "ab\x1A" "c\n2.4", {"2.3"}},       // a further Ctrl-Z while skipping
-      {"\x1A" "2.3\n", {}},                       // Ctrl-Z where the text begins
-      {"2.3\n\x1A\n2.4", {"2.3"}},                // ... or where a line begins
+      {"2.3\x1A"
+       "abc\n2.4",
+       {"2.3", "2.4"}},
+      {"2.3\x1A"
+       "ab\x1A"
+       "c\n2.4",
+       {"2.3"}},  // a further Ctrl-Z while skipping
+      {"\x1A"
+       "2.3\n",
+       {}},                         // Ctrl-Z where the text begins
+      {"2.3\n\x1A\n2.4", {"2.3"}},  // ... or where a line begins
       {"2.3\x1A", {"2.3"}},
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
@@ -266,10 +277,11 @@ TEST(AtomicFile, LinksAreWrittenThroughAndStay) {
   fs::create_directories(game);
   struct Case {
     const char* name;
-    std::function<void()> makeLink;   // realmlist.wtf in the game folder
+    std::function<void()> makeLink;  // realmlist.wtf in the game folder
     fs::path finalTarget;
   } cases[] = {
-      {"relative link", [&] { fs::create_symlink("../../../../shared/realmlist.wtf", game / "realmlist.wtf"); },
+      {"relative link",
+       [&] { fs::create_symlink("../../../../shared/realmlist.wtf", game / "realmlist.wtf"); },
        shared / "realmlist.wtf"},
       {"absolute link to a link",
        [&] {
@@ -277,7 +289,8 @@ TEST(AtomicFile, LinksAreWrittenThroughAndStay) {
          fs::create_symlink(shared / "current.wtf", game / "realmlist.wtf");
        },
        shared / "realmlist.wtf"},
-      {"dangling link", [&] { fs::create_symlink("../../../../shared/new.wtf", game / "realmlist.wtf"); },
+      {"dangling link",
+       [&] { fs::create_symlink("../../../../shared/new.wtf", game / "realmlist.wtf"); },
        shared / "new.wtf"},
   };
   for (const Case& c : cases) {
@@ -364,7 +377,8 @@ TEST(AtomicFile, SharedGameFolderRewritesWritableFilesInPlace) {
   EXPECT_EQ(test::ReadFile(game / "WoW473519.wtf"), "set realmlist kelvarra.cz");
   EXPECT_EQ(test::ReadFile(game / "Config.wtf"), "locked");
   EXPECT_EQ(Inode(game / "realmlist.wtf"), before);  // the same file, rewritten
-  EXPECT_EQ(FolderEntries(game), (std::vector<std::string>{"Config.wtf", "WoW473519.wtf", "realmlist.wtf"}));
+  EXPECT_EQ(FolderEntries(game),
+            (std::vector<std::string>{"Config.wtf", "WoW473519.wtf", "realmlist.wtf"}));
   fs::permissions(game, fs::perms(0755));  // so that the home can be removed
 }
 

@@ -13,7 +13,9 @@ namespace {
 AnsiString NoUpdate(const std::string& version) {
   return A("Nyní není žádná nová aktualizace Packu. Verze ") + version + A(" je nejnovější.");
 }
-AnsiString Offer(const std::string& version) { return A("Chcete aktualizovat Pack? Verze ke stáhnutí: ") + version; }
+AnsiString Offer(const std::string& version) {
+  return A("Chcete aktualizovat Pack? Verze ke stáhnutí: ") + version;
+}
 
 class PackUpdate : public test::UpdateTest {
  protected:
@@ -88,7 +90,8 @@ TEST_F(PackUpdate, YesStartsTheInstallerAndStaysOpen) {
   const auto starts = wine.WaitForStarts(1);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0], home.Cwd().string() + "|" + GetTempFolder().text() + "aktualizacePack.exe");
-  EXPECT_EQ(test::ReadFile(TempDir() / "aktualizacePack.exe"), "MZ installer /client/KvRClientPack.exe");
+  EXPECT_EQ(test::ReadFile(TempDir() / "aktualizacePack.exe"),
+            "MZ installer /client/KvRClientPack.exe");
   EXPECT_FALSE(w.closeRequested);
   EXPECT_TRUE(w.statuses.empty());
   EXPECT_EQ(w.progress.back(), "0/20/20");
@@ -109,10 +112,12 @@ TEST_F(PackUpdate, Failures) {
 
   server.Reset();
   // A changed installer, and the client installer's valid signature served for the pack.
-  for (test::Signed how : {test::Signed::Tampered, test::Signed::OtherInstaller, test::Signed::OtherVersion}) {
+  for (test::Signed how :
+       {test::Signed::Tampered, test::Signed::OtherInstaller, test::Signed::OtherVersion}) {
     PublishInstaller("/client/KvRClientPack.exe", "1.3", how);
     w = Check({true});
-    EXPECT_EQ(w.statuses, std::vector<AnsiString>{A("Stažený soubor nemá platný podpis, nebyl spuštěn.")});
+    EXPECT_EQ(w.statuses,
+              std::vector<AnsiString>{A("Stažený soubor nemá platný podpis, nebyl spuštěn.")});
     EXPECT_TRUE(w.messages.empty());  // the status text stays: nothing follows the pack check
     EXPECT_FALSE(fs::exists(TempDir() / "aktualizacePack.exe"));
   }

@@ -44,11 +44,15 @@ TEST(Paths, DriveLettersMapThroughDosdevices) {
   fs::create_directories(home.DriveC() / "Games" / "WoW");
   test::WriteFile(home.DriveC() / "Games" / "WoW" / "Wow.exe", "x");
 
-  struct Case { AnsiString windows; std::string host; };
+  struct Case {
+    AnsiString windows;
+    std::string host;
+  };
   const Case cases[] = {
       {"C:\\Games\\WoW\\Wow.exe", c + "/Games/WoW/Wow.exe"},
-      {"c:\\games\\wow\\WOW.EXE", c + "/Games/WoW/Wow.exe"},          // existing: found
-      {"C:\\GAMES\\New Folder\\Sub\\A.txt", c + "/Games/New Folder/Sub/A.txt"},  // missing keep case
+      {"c:\\games\\wow\\WOW.EXE", c + "/Games/WoW/Wow.exe"},  // existing: found
+      {"C:\\GAMES\\New Folder\\Sub\\A.txt",
+       c + "/Games/New Folder/Sub/A.txt"},  // missing keep case
       {"C:\\Games\\", c + "/Games/"},
       {"C:", c + "/"},
       {"C:/Games/wow", c + "/Games/WoW"},
@@ -98,7 +102,10 @@ TEST(Paths, HostAndRelativePaths) {
   const std::string root = home.Root().string();
   fs::create_directories(home.Root() / "games" / "WoW");
 
-  struct Case { AnsiString given; std::string host; };
+  struct Case {
+    AnsiString given;
+    std::string host;
+  };
   const Case cases[] = {
       {"realmlist\\realmlist-kelvarra.wtf", "Realmlist/realmlist-Kelvarra.wtf"},
       {"verze.txt", "verze.txt"},
@@ -123,7 +130,10 @@ TEST(Paths, ReverseMappingPicksTheDeepestDrive) {
   for (char& ch : rootWindows)
     if (ch == '/') ch = '\\';
 
-  struct Case { std::string host; AnsiString windows; };
+  struct Case {
+    std::string host;
+    AnsiString windows;
+  };
   const Case cases[] = {
       {(home.DriveC() / "Games" / "WoW").string(), "C:\\Games\\WoW"},
       {home.DriveC().string(), "C:\\"},

@@ -77,7 +77,9 @@ class Launch : public ::testing::Test {
 
   fs::path Game() const { return home_.DriveC() / "Games" / "WoW"; }
 
-  std::vector<std::string> WaitForStart(const std::string& last) const { return wine_.WaitForStart(last); }
+  std::vector<std::string> WaitForStart(const std::string& last) const {
+    return wine_.WaitForStart(last);
+  }
 
   // Starts a marker program and checks that nothing was started before it.
   void ExpectNothingStarted() {
@@ -85,7 +87,9 @@ class Launch : public ::testing::Test {
     EXPECT_EQ(WaitForStart("marker.exe"), std::vector<std::string>{Start("marker.exe")});
   }
 
-  std::string Start(const std::string& arg) const { return test::WineStandIn::Start(home_.Cwd(), {arg}); }
+  std::string Start(const std::string& arg) const {
+    return test::WineStandIn::Start(home_.Cwd(), {arg});
+  }
 
   void ExpectRealmlist(const fs::path& folder, const std::string& content) {
     EXPECT_EQ(test::ReadFile(folder / "realmlist.wtf"), content);
@@ -148,7 +152,8 @@ TEST_F(Launch, ServerEntryWritesBesideItsFileAndStartsIt) {
     std::string content;
   };
   const std::vector<Case> cases = {
-      {{"Jiný", "logon.example.net", "C:\\Games\\WoW\\wow.exe"}, Game(),
+      {{"Jiný", "logon.example.net", "C:\\Games\\WoW\\wow.exe"},
+       Game(),
        "set realmlist logon.example.net"},
       {{"D", "10.0.0.1", "D:\\wow.exe"}, home_.Root() / "d", "set realmlist 10.0.0.1"},
       {{"holý", "", "wow.exe"}, home_.Cwd(), "set realmlist "},

@@ -8,8 +8,8 @@
 #include "game/connect.h"
 #include "game/realmlist_check.h"
 #include "platform/errors.h"
-#include "tests/support/fake_window.h"
 #include "tests/support/env_var.h"
+#include "tests/support/fake_window.h"
 #include "tests/support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +26,8 @@ class RealmlistCheck : public ::testing::Test {
   fs::path Game() const { return home_.DriveC() / "Games" / "WoW"; }
   fs::path Template() const { return home_.Cwd() / "realmlist" / "realmlist-Kelvarra.wtf"; }
   void InstallTemplate() {
-    test::WriteFile(Template(),
-                    test::ReadFile(test::SourceDir() / "dist" / "realmlist" /
-                                   "realmlist-Kelvarra.wtf"));
+    test::WriteFile(Template(), test::ReadFile(test::SourceDir() / "dist" / "realmlist" /
+                                               "realmlist-Kelvarra.wtf"));
   }
   void Check() { CheckRealmlist(state_, window_); }
   void ExpectRealmlist(const std::string& content) {
@@ -55,16 +54,25 @@ TEST_F(RealmlistCheck, LastLineDecides) {
       {"as written", "C:\\Games\\WoW\\", true, Kelvarra, {ok}},
       {"with a line break", "C:\\Games\\WoW", true, Kelvarra + "\n", {ok}},
       {"with CR LF", "C:\\Games\\WoW\\", true, Kelvarra + "\r\n", {ok}},
-      {"earlier lines differ", "C:\\Games\\WoW\\", true, "set realmlist x\r\n\r\n" + Kelvarra,
+      {"earlier lines differ",
+       "C:\\Games\\WoW\\",
+       true,
+       "set realmlist x\r\n\r\n" + Kelvarra,
        {ok}},
       {"followed by an empty line", "C:\\Games\\WoW\\", true, Kelvarra + "\n\n", {on}},
-      {"letter case", "C:\\Games\\WoW\\", true, "set realmlist Kelvarra.cz",
+      {"letter case",
+       "C:\\Games\\WoW\\",
+       true,
+       "set realmlist Kelvarra.cz",
        {on + "set realmlist Kelvarra.cz"}},
       {"trailing space", "C:\\Games\\WoW\\", true, Kelvarra + " \r\n", {on + Kelvarra + " "}},
       {"stray CR dropped", "C:\\Games\\WoW\\", true, "set realmlist kel\rvarra.cz", {ok}},
       {"empty file", "C:\\Games\\WoW\\", true, "", {on}},
       {"missing file", "C:\\Games\\WoW\\", false, "", {A("Soubor nenalezen!"), on}},
-      {"missing folder", "C:\\Nowhere\\", false, "",
+      {"missing folder",
+       "C:\\Nowhere\\",
+       false,
+       "",
        {A("Chyba při práci se souborem: Invalid filename"), on}},
   };
   for (const Case& c : cases) {
@@ -78,9 +86,10 @@ TEST_F(RealmlistCheck, LastLineDecides) {
     Check();
     EXPECT_EQ(window_.statuses, c.statuses);
     const bool asked = c.statuses.back() != ok;
-    EXPECT_EQ(window_.questions,
-              asked ? std::vector<std::string>{A("Není nastaven na server Kelvarra, chcete tak učinit?")}
-                    : std::vector<std::string>{});
+    EXPECT_EQ(
+        window_.questions,
+        asked ? std::vector<std::string>{A("Není nastaven na server Kelvarra, chcete tak učinit?")}
+              : std::vector<std::string>{});
   }
   EXPECT_TRUE(window_.progress.empty());
 }
@@ -104,9 +113,9 @@ TEST_F(RealmlistCheck, MissingFileAndYesCreatesBoth) {
   fs::create_directories(Game());
   window_.answers = {true};
   Check();
-  EXPECT_EQ(window_.statuses, (std::vector<std::string>{
-                                  A("Soubor nenalezen!"),
-                                  A("Realmlist byl přepsán na server Kelvarra.")}));
+  EXPECT_EQ(window_.statuses,
+            (std::vector<std::string>{A("Soubor nenalezen!"),
+                                      A("Realmlist byl přepsán na server Kelvarra.")}));
   ExpectRealmlist(Kelvarra);
 }
 

@@ -24,12 +24,14 @@ TEST(RegFile, StringEscapesAreRead) {
       {R"(\a\b\t\n\v\f\r\e)", "\a\b\t\n\v\f\r\x1b"},
       {R"(\101\0123)", "A\n3"},  // octal takes at most three digits
       {R"(x\0y)", std::string("x\0y", 3)},
-      {R"(\x41\x10d)", "A\xc4\x8d"},                // 1 to 4 hex digits
-      {R"(\x010dx)", "\xc4\x8dx"},                 // "x" is no hex digit
-      {R"(\x10dab)", "\xe1\x83\x9a" "b"},          // greedy: 4 digits at most
-      {R"(\xd83d\xde00)", "\xf0\x9f\x98\x80"},     // a surrogate pair joins
-      {"\xc4\x8d\xc5\xa1", "\xc4\x8d\xc5\xa1"},    // raw UTF-8 as Wine 8 reads it
-      {R"(\[\]\q)", "[]q"},                        // any other character stands for itself
+      {R"(\x41\x10d)", "A\xc4\x8d"},  // 1 to 4 hex digits
+      {R"(\x010dx)", "\xc4\x8dx"},    // "x" is no hex digit
+      {R"(\x10dab)",
+       "\xe1\x83\x9a"
+       "b"},                                     // greedy: 4 digits at most
+      {R"(\xd83d\xde00)", "\xf0\x9f\x98\x80"},   // a surrogate pair joins
+      {"\xc4\x8d\xc5\xa1", "\xc4\x8d\xc5\xa1"},  // raw UTF-8 as Wine 8 reads it
+      {R"(\[\]\q)", "[]q"},                      // any other character stands for itself
       {R"(\xg)", "xg"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseString(c.file), c.text) << c.file;
@@ -43,10 +45,15 @@ TEST(RegFile, EscapesAreWrittenInTheSafeForm) {
       {"C:\\Hry\\", R"(C:\\Hry\\)"},
       {"a\"b", R"(a\"b)"},
       {"\t\n\x1b", R"(\t\n\e)"},
-      {std::string("\x01\0" "7", 3), R"(\001\0007)"},
-      {"\xc4\x8d" "e", R"(\x010de)"},           // always four hex digits
+      {std::string("\x01\0"
+                   "7",
+                   3),
+       R"(\001\0007)"},
+      {"\xc4\x8d"
+       "e",
+       R"(\x010de)"},  // always four hex digits
       {"\xf0\x9f\x98\x80", R"(\xd83d\xde00)"},
-      {"\xed\xa0\xbd", R"(\xd83d)"},            // a lone surrogate survives
+      {"\xed\xa0\xbd", R"(\xd83d)"},  // a lone surrogate survives
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Escape(c.text, "\""), c.file);
@@ -98,10 +105,14 @@ TEST(RegFile, WineFileRoundTripsByteForByte) {
   EXPECT_EQ(wow.values[7].bytes, "");
 
   const Key& czech = f.keys[1];
-  EXPECT_EQ(czech.path, "Software\\quillbyte\\Kelvarra client pack\\um\xc3\xad" "st\xc4\x9bn\xc3\xad");
+  EXPECT_EQ(czech.path,
+            "Software\\quillbyte\\Kelvarra client pack\\um\xc3\xad"
+            "st\xc4\x9bn\xc3\xad");
   EXPECT_FALSE(czech.stamp);
   EXPECT_EQ(czech.extra, std::vector<std::string>{"#class=\"x\""});
-  EXPECT_EQ(czech.values[0].name, "um\xc3\xad" "st\xc4\x9bn\xc3\xad");
+  EXPECT_EQ(czech.values[0].name,
+            "um\xc3\xad"
+            "st\xc4\x9bn\xc3\xad");
   EXPECT_EQ(czech.values[0].text, "Z:\\home\\hr\xc3\xa1\xc4\x8d");
 }
 
@@ -142,10 +153,10 @@ TEST(RegFile, DamagedInputNamesItsLine) {
   } cases[] = {
       {"", 1},
       {"REGEDIT4\n[K]\n", 1},
-      {kHeader + "\n\"v\"=\"x\"\n", 3},        // a value before any key
-      {kHeader + "[K\n", 2},                   // a key without its ']'
+      {kHeader + "\n\"v\"=\"x\"\n", 3},  // a value before any key
+      {kHeader + "[K\n", 2},             // a key without its ']'
       {kHeader + "[K] 12x\n", 2},
-      {kHeader + "[K]\n\"v\"=\"abc\n", 3},     // a cut string
+      {kHeader + "[K]\n\"v\"=\"abc\n", 3},  // a cut string
       {kHeader + "[K]\n\"v\"=\"a\\\n", 3},
       {kHeader + "[K]\n\"v\"=dword:zz\n", 3},
       {kHeader + "[K]\n\"v\"=hex:01,0g\n", 3},

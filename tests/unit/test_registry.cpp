@@ -61,10 +61,13 @@ TEST_F(Registry, CzechTextIsUnicodeInTheFile) {
   ASSERT_TRUE(reg.OpenKey(A("\\Software\\quillbyte\\Kelvarra client pack\\umístění"), true));
   reg.WriteString(A("umístění"), A("C:\\Hry\\Čeština"));
   const std::string text = ReadFile(home.UserReg());
-  EXPECT_NE(text.find("[Software\\\\quillbyte\\\\Kelvarra client pack\\\\um\\x00edst\\x011bn\\x00ed] "),
-            std::string::npos) << text;
+  EXPECT_NE(
+      text.find("[Software\\\\quillbyte\\\\Kelvarra client pack\\\\um\\x00edst\\x011bn\\x00ed] "),
+      std::string::npos)
+      << text;
   EXPECT_NE(text.find("\"um\\x00edst\\x011bn\\x00ed\"=\"C:\\\\Hry\\\\\\x010ce\\x0161tina\"\n"),
-            std::string::npos) << text;
+            std::string::npos)
+      << text;
 }
 
 TEST_F(Registry, KeyAndValueNamesIgnoreCaseIncludingCzechLetters) {
@@ -172,13 +175,15 @@ TEST_F(Registry, MachineKeysComeFromThePrefixIn32BitView) {
   };
   for (const auto& c : cases) {
     // The other view holds a decoy that a 32-bit program must not see.
-    const std::string decoy = c.arch == "win64"
-                                  ? "Software\\\\Blizzard Entertainment\\\\World of Warcraft"
-                                  : "Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft";
+    const std::string decoy =
+        c.arch == "win64"
+            ? "Software\\\\Blizzard Entertainment\\\\World of Warcraft"
+            : "Software\\\\Wow6432Node\\\\Blizzard Entertainment\\\\World of Warcraft";
     WriteFile(home.Prefix() / "system.reg",
               kHeader + ";; All keys relative to \\\\Machine\n\n#arch=" + c.arch + "\n\n[" +
-                  c.keyInFile + "] 1700000000\n#time=1\n\"InstallPath\"=\"C:\\\\Hry\\\\WoW\\\\\"\n\n[" +
-                  decoy + "] 1700000000\n\"InstallPath\"=\"decoy\"\n");
+                  c.keyInFile +
+                  "] 1700000000\n#time=1\n\"InstallPath\"=\"C:\\\\Hry\\\\WoW\\\\\"\n\n[" + decoy +
+                  "] 1700000000\n\"InstallPath\"=\"decoy\"\n");
     TRegistry reg(KEY_READ);
     reg.SetRootKey(RootKey::LocalMachine);
     ASSERT_TRUE(reg.OpenKey(wow, false)) << c.arch;
@@ -203,13 +208,15 @@ TEST_F(Registry, StartupValueIsMirroredByTheAutostartEntry) {
   // Login starts it in the folder the launcher was started from, where its documents are.
   EXPECT_EQ(ReadFile(entry),
             "[Desktop Entry]\nType=Application\nName=Kelvarra client\nIcon=kelvarra-client\n"
-            "Exec=" + driveC + "/Kelvarra/kelvarra-client\nPath=" + home.Cwd().string() + "\n");
+            "Exec=" +
+                driveC + "/Kelvarra/kelvarra-client\nPath=" + home.Cwd().string() + "\n");
 
   // A path with spaces is one quoted argument; a host path passes as it is.
   reg.WriteString("clientkvr", "\"C:\\Program Files\\Kelvarra\\kelvarra-client\" -x");
-  EXPECT_NE(ReadFile(entry).find("\nExec=\"" + driveC +
-                                 "/Program Files/Kelvarra/kelvarra-client\" -x\n"),
-            std::string::npos) << ReadFile(entry);
+  EXPECT_NE(
+      ReadFile(entry).find("\nExec=\"" + driveC + "/Program Files/Kelvarra/kelvarra-client\" -x\n"),
+      std::string::npos)
+      << ReadFile(entry);
   reg.WriteString("ClientKvR", "/opt/kv/kelvarra-client");
   EXPECT_NE(ReadFile(entry).find("\nExec=/opt/kv/kelvarra-client\n"), std::string::npos);
 
@@ -230,14 +237,10 @@ TEST(DesktopExec, QuotesAndEscapesAsTheEntryFormatWants) {
     std::string arg;
     std::string exec;
   } cases[] = {
-      {"/usr/bin/kv", "/usr/bin/kv"},
-      {"/a b/kv", "\"/a b/kv\""},
-      {"/x/a$b", "\"/x/a\\\\$b\""},
-      {"/x/a\\b", "\"/x/a\\\\\\\\b\""},
-      {"/x/q\"t", "\"/x/q\\\\\"t\""},
-      {"/x/`id`", "\"/x/\\\\`id\\\\`\""},
-      {"/x/100%", "/x/100%%"},
-      {"/x/it's", "\"/x/it's\""},
+      {"/usr/bin/kv", "/usr/bin/kv"}, {"/a b/kv", "\"/a b/kv\""},
+      {"/x/a$b", "\"/x/a\\\\$b\""},   {"/x/a\\b", "\"/x/a\\\\\\\\b\""},
+      {"/x/q\"t", "\"/x/q\\\\\"t\""}, {"/x/`id`", "\"/x/\\\\`id\\\\`\""},
+      {"/x/100%", "/x/100%%"},        {"/x/it's", "\"/x/it's\""},
   };
   for (const auto& c : cases) EXPECT_EQ(DesktopExec({c.arg}), c.exec) << c.arg;
   EXPECT_EQ(DesktopExec({"/bin/kv", "-a", "b c"}), "/bin/kv -a \"b c\"");

@@ -86,8 +86,8 @@ TEST_F(SettingsStore, FirstStartThenCloseStoresPathCountAndPlacement) {
 
   FakeWindow next;
   LoadSettings(state, servers, next, kProgram);
-  EXPECT_EQ(next.placementLog,
-            (std::vector<std::string>{"Top=10", "Left=20", "Height=300", "Width=400", "Maximized"}));
+  EXPECT_EQ(next.placementLog, (std::vector<std::string>{"Top=10", "Left=20", "Height=300",
+                                                         "Width=400", "Maximized"}));
 }
 
 TEST_F(SettingsStore, CountAboveTheListviewKeysLoadsEmptyEntriesUpToTheLastKey) {
@@ -250,9 +250,8 @@ TEST_F(SettingsStore, DialogSaveWritesInOrderAndLoadsBack) {
   for (const reg::Key& key : reg::Parse(test::ReadFile(home.UserReg())).keys)
     order.push_back(key.path.substr(key.path.rfind('\\') + 1));
   EXPECT_EQ(order, (std::vector<std::string>{"wow", "skiny", "RadioButton1", "RadioButton2",
-                                             "RadioButton3", "CheckBox1", "CheckBox2",
-                                             "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7",
-                                             "Run"}));
+                                             "RadioButton3", "CheckBox1", "CheckBox2", "CheckBox4",
+                                             "CheckBox5", "CheckBox6", "CheckBox7", "Run"}));
   EXPECT_EQ(GetString(RunKey, "ClientKvR"), '"' + kProgram + '"');
   EXPECT_EQ(GetInt(SettingsKey("CheckBox2"), "Boolean"), 1);
   const fs::path entry = home.ConfigHome() / "autostart" / "ClientKvR.desktop";
@@ -275,15 +274,16 @@ TEST_F(SettingsStore, DialogSaveWritesInOrderAndLoadsBack) {
   SettingsDialogValues created;
   LoadDialogAtCreate(created, true);
   SettingsDialogValues expected = Stored();
-  expected.skinFile = "";         // the skin is not read at creation
+  expected.skinFile = "";  // the skin is not read at creation
   expected.showSkins = false;
-  EXPECT_EQ(std::tie(created.gameFolder, created.skinFile, created.startWithWindows, created.showSkins,
-                     created.closeAfterLaunch, created.checkForUpdates, created.startMinimized, created.minimizeToTray,
-                     created.showNewsAtStart, created.showOnlineAtStart, created.showNothingAtStart),
-            std::tie(expected.gameFolder, expected.skinFile, expected.startWithWindows, expected.showSkins,
-                     expected.closeAfterLaunch, expected.checkForUpdates, expected.startMinimized,
-                     expected.minimizeToTray, expected.showNewsAtStart, expected.showOnlineAtStart,
-                     expected.showNothingAtStart));
+  EXPECT_EQ(std::tie(created.gameFolder, created.skinFile, created.startWithWindows,
+                     created.showSkins, created.closeAfterLaunch, created.checkForUpdates,
+                     created.startMinimized, created.minimizeToTray, created.showNewsAtStart,
+                     created.showOnlineAtStart, created.showNothingAtStart),
+            std::tie(expected.gameFolder, expected.skinFile, expected.startWithWindows,
+                     expected.showSkins, expected.closeAfterLaunch, expected.checkForUpdates,
+                     expected.startMinimized, expected.minimizeToTray, expected.showNewsAtStart,
+                     expected.showOnlineAtStart, expected.showNothingAtStart));
 
   // Activation reads the skin but keeps startMinimized and minimizeToTray as the dialog has them.
   SettingsDialogValues active;
@@ -361,8 +361,8 @@ TEST_F(SettingsStore, FailingSaveStoresNothingAndNamesItsFirstValue) {
   const std::string before = test::ReadFile(home.UserReg());
 
   SettingsDialogValues second = Stored();
-  second.gameFolder = "C:\\b\\";                // shorter: would fit
-  second.skinFile = std::string(400, 's');    // does not fit
+  second.gameFolder = "C:\\b\\";            // shorter: would fit
+  second.skinFile = std::string(400, 's');  // does not fit
   second.showNewsAtStart = true;
   second.startWithWindows = false;
   try {

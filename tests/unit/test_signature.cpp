@@ -15,10 +15,13 @@ class Signature : public test::UpdateTest {
     test::WriteFile(home.Cwd() / "setup.exe", "MZ the installer");
   }
   std::string SigText() const { return test::ReadFile(home.Cwd() / "setup.exe.minisig"); }
-  SignatureCheck Check(const std::vector<std::string>& keys, const std::string& comment = kComment) const {
+  SignatureCheck Check(const std::vector<std::string>& keys,
+                       const std::string& comment = kComment) const {
     return VerifyMinisign(WinPath("setup.exe"), WinPath("setup.exe.minisig"), keys, comment);
   }
-  bool Verify(const std::vector<std::string>& keys) const { return Check(keys) == SignatureCheck::Valid; }
+  bool Verify(const std::vector<std::string>& keys) const {
+    return Check(keys) == SignatureCheck::Valid;
+  }
   static inline const std::string kComment = "file:setup.exe version:2.3";
 };
 
@@ -47,7 +50,8 @@ TEST_F(Signature, AlteredSignatureOrFileFails) {
   test::WriteFile(home.Cwd() / "setup.exe.minisig", comment);
   EXPECT_EQ(Check(keys, "file:setup.exe version:2.4"), SignatureCheck::BadSignature);
 
-  for (const std::string& broken : {std::string("garbage\n"), sig.substr(0, sig.size() / 2), std::string()}) {
+  for (const std::string& broken :
+       {std::string("garbage\n"), sig.substr(0, sig.size() / 2), std::string()}) {
     test::WriteFile(home.Cwd() / "setup.exe.minisig", broken);
     EXPECT_EQ(Check(keys), SignatureCheck::Malformed);
   }
@@ -66,12 +70,13 @@ TEST_F(Signature, TrustedCommentMustNameTheFileAndVersionExactly) {
   const auto keys = std::vector<std::string>{goodKey.PublicLine()};
   EXPECT_EQ(InstallerComment("setup.exe", "2.3"), kComment);
   EXPECT_EQ(Check(keys, kComment), SignatureCheck::Valid);
-  for (const std::string other : {"file:other.exe version:2.3", "file:setup.exe version:2.4",
-                                  "file:setup.exe version:2.3 ", "file:SETUP.EXE version:2.3",
-                                  "file:setup.exe version:2.30", "", "file:setup.exe"})
+  for (const std::string other :
+       {"file:other.exe version:2.3", "file:setup.exe version:2.4", "file:setup.exe version:2.3 ",
+        "file:SETUP.EXE version:2.3", "file:setup.exe version:2.30", "", "file:setup.exe"})
     EXPECT_EQ(Check(keys, other), SignatureCheck::WrongComment) << other;
   // minisign's own comment ("timestamp:... file:...") names no version.
-  test::SigningKey::Run("minisign -S -s '" + goodKey.key.string() + "' -m '" + (home.Cwd() / "setup.exe").string() + "'");
+  test::SigningKey::Run("minisign -S -s '" + goodKey.key.string() + "' -m '" +
+                        (home.Cwd() / "setup.exe").string() + "'");
   EXPECT_EQ(Check(keys), SignatureCheck::WrongComment);
 }
 

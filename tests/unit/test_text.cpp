@@ -22,9 +22,14 @@ TEST(Text, RoundTripsEveryDefinedByte) {
 }
 
 TEST(Text, KnownMappings) {
-  struct Case { const char* utf8; const char* ansi; };
+  struct Case {
+    const char* utf8;
+    const char* ansi;
+  };
   const Case cases[] = {
-      {"umístění", "um\xEDst\xEC" "n\xED"},
+      {"umístění",
+       "um\xEDst\xEC"
+       "n\xED"},
       {"Připojit na KvR!", "P\xF8ipojit na KvR!"},
       {"€", "\x80"},
       {"ů", "\xF9"},
@@ -38,13 +43,15 @@ TEST(Text, KnownMappings) {
 }
 
 TEST(Text, UnmappableAndBrokenUtf8BecomeQuestionMarks) {
-  EXPECT_EQ(FromUtf8("a\xE2\x88\x9E" "b"), "a?b");        // ∞ is not in the code page
-  EXPECT_EQ(FromUtf8("\xF0\x9F\x98\x80"), "?");            // outside the BMP
-  EXPECT_EQ(FromUtf8("x\xC3"), "x?");                      // cut short
-  EXPECT_EQ(FromUtf8("\xC3(z"), "?(z");                    // bad continuation
-  EXPECT_EQ(FromUtf8("\xC0\xAF"), "??");                   // overlong
-  EXPECT_EQ(FromUtf8("\xED\xA0\x80"), "?");                // surrogate
-  EXPECT_EQ(FromUtf8("\xEF\xBF\xBD"), "?");                // U+FFFD has no byte
+  EXPECT_EQ(FromUtf8("a\xE2\x88\x9E"
+                     "b"),
+            "a?b");                              // ∞ is not in the code page
+  EXPECT_EQ(FromUtf8("\xF0\x9F\x98\x80"), "?");  // outside the BMP
+  EXPECT_EQ(FromUtf8("x\xC3"), "x?");            // cut short
+  EXPECT_EQ(FromUtf8("\xC3(z"), "?(z");          // bad continuation
+  EXPECT_EQ(FromUtf8("\xC0\xAF"), "??");         // overlong
+  EXPECT_EQ(FromUtf8("\xED\xA0\x80"), "?");      // surrogate
+  EXPECT_EQ(FromUtf8("\xEF\xBF\xBD"), "?");      // U+FFFD has no byte
 }
 
 TEST(Text, UpperCaseCoversEveryLetterOfTheCodePage) {
@@ -70,19 +77,23 @@ TEST(Text, SameTextIgnoresCase) {
 // Where reading resumes after each sequence tells the callers that go on past a broken one
 // (FromUtf8, the registry writer) what they skip.
 TEST(Text, NextUtf8ReadsOneSequenceAndSaysWhereTheNextStarts) {
-  struct Case { std::string bytes; std::optional<char32_t> cp; std::size_t next; };
+  struct Case {
+    std::string bytes;
+    std::optional<char32_t> cp;
+    std::size_t next;
+  };
   const Case cases[] = {
       {"A", U'A', 1},
       {"\xC3\xADx", 0xED, 2},
       {"\xE2\x82\xAC", 0x20AC, 3},
       {"\xF0\x9F\x98\x80", 0x1F600, 4},
-      {"\xED\xA0\x80", 0xD800, 3},        // a lone surrogate's form is read as it stands
-      {"\x80z", std::nullopt, 1},           // stray continuation byte
-      {"\xC0\xAF", std::nullopt, 1},       // lead of an overlong form only
-      {"\xE0\x80\xAF", std::nullopt, 3},  // overlong three-byte form, all taken
+      {"\xED\xA0\x80", 0xD800, 3},            // a lone surrogate's form is read as it stands
+      {"\x80z", std::nullopt, 1},             // stray continuation byte
+      {"\xC0\xAF", std::nullopt, 1},          // lead of an overlong form only
+      {"\xE0\x80\xAF", std::nullopt, 3},      // overlong three-byte form, all taken
       {"\xF4\x90\x80\x80", std::nullopt, 4},  // beyond U+10FFFF
-      {"\xE2\x82(", std::nullopt, 2},      // bad continuation: stops before it
-      {"\xE2\x82", std::nullopt, 2},       // cut short at the end
+      {"\xE2\x82(", std::nullopt, 2},         // bad continuation: stops before it
+      {"\xE2\x82", std::nullopt, 2},          // cut short at the end
   };
   for (const Case& c : cases) {
     std::size_t pos = 0;
@@ -92,8 +103,8 @@ TEST(Text, NextUtf8ReadsOneSequenceAndSaysWhereTheNextStarts) {
 }
 
 TEST(Text, AppendUtf8WritesWhatNextUtf8Reads) {
-  for (char32_t cp : {U'\0', U'~', char32_t(0x80), char32_t(0x7FF), char32_t(0x800), char32_t(0xFFFF),
-                      char32_t(0x10000), char32_t(0x10FFFF)}) {
+  for (char32_t cp : {U'\0', U'~', char32_t(0x80), char32_t(0x7FF), char32_t(0x800),
+                      char32_t(0xFFFF), char32_t(0x10000), char32_t(0x10FFFF)}) {
     std::string out;
     AppendUtf8(out, cp);
     std::size_t pos = 0;

@@ -35,14 +35,18 @@ static_assert(kConverts<const char*, Utf8String>);
 
 // A download names its URL first and the Windows path of its file second.
 template <class... Args>
-constexpr bool kDownloads = requires(const Args&... args) { URLDownloadToFile(args...); };
+constexpr bool kDownloads = requires(const Args&... args) {
+  URLDownloadToFile(args...);
+};
 static_assert(kDownloads<std::string, WinPath>);
 static_assert(!kDownloads<WinPath, std::string>);  // arguments swapped
 static_assert(!kDownloads<std::string, AnsiString>);
 static_assert(!kDownloads<std::string, HostPath>);
 
 template <class... Args>
-constexpr bool kDownloadsForTheLogic = requires(const Args&... args) { DownloadFile(args...); };
+constexpr bool kDownloadsForTheLogic = requires(const Args&... args) {
+  DownloadFile(args...);
+};
 static_assert(kDownloadsForTheLogic<std::string, WinPath>);
 static_assert(!kDownloadsForTheLogic<WinPath, std::string>);
 
@@ -56,7 +60,8 @@ constexpr bool kReachesAFile = requires(const Path& p) {
 static_assert(kReachesAFile<WinPath>);
 static_assert(!kReachesAFile<HostPath>);
 static_assert(!kReachesAFile<AnsiString>);
-static_assert(std::is_constructible_v<InFile, WinPath> && !std::is_constructible_v<InFile, HostPath>);
+static_assert(std::is_constructible_v<InFile, WinPath> &&
+              !std::is_constructible_v<InFile, HostPath>);
 
 // The host's file operations take host paths, never Windows paths.
 template <class Path>
@@ -72,29 +77,40 @@ static_assert(std::is_constructible_v<AtomicFileWriter, HostPath> &&
 
 // The mapping goes one way each.
 template <class Path>
-constexpr bool kMapsToHost = requires(const Path& p) { ToHostPath(p); };
+constexpr bool kMapsToHost = requires(const Path& p) {
+  ToHostPath(p);
+};
 template <class Path>
-constexpr bool kMapsToWindows = requires(const Path& p) { ToWinPath(p); };
+constexpr bool kMapsToWindows = requires(const Path& p) {
+  ToWinPath(p);
+};
 static_assert(kMapsToHost<WinPath> && !kMapsToHost<HostPath> && !kMapsToHost<AnsiString>);
-static_assert(kMapsToWindows<HostPath> && !kMapsToWindows<WinPath> &&
-              !kMapsToWindows<std::string>);
+static_assert(kMapsToWindows<HostPath> && !kMapsToWindows<WinPath> && !kMapsToWindows<std::string>);
 
 // Joining stays within a kind.
 template <class Folder, class Name>
-constexpr bool kJoins = requires(const Folder& f, const Name& n) { f / n; };
+constexpr bool kJoins = requires(const Folder& f, const Name& n) {
+  f / n;
+};
 static_assert(kJoins<WinPath, AnsiString> && kJoins<HostPath, std::string>);
 static_assert(!kJoins<WinPath, HostPath> && !kJoins<HostPath, WinPath> &&
               !kJoins<WinPath, Utf8String>);
 
 // cp1250 and UTF-8 meet only through the conversions.
 template <class Text>
-constexpr bool kConvertsFromUtf8 = requires(const Text& t) { FromUtf8(t); };
+constexpr bool kConvertsFromUtf8 = requires(const Text& t) {
+  FromUtf8(t);
+};
 static_assert(kConvertsFromUtf8<Utf8String> && !kConvertsFromUtf8<AnsiString>);
 template <class Text>
-constexpr bool kLogs = requires(const Text& t) { log::Error("area", t); };
+constexpr bool kLogs = requires(const Text& t) {
+  log::Error("area", t);
+};
 static_assert(kLogs<Utf8String> && kLogs<const char*> && !kLogs<AnsiString>);
 template <class Text>
-constexpr bool kUpperCases = requires(const Text& t) { UpperCase1250(t); };
+constexpr bool kUpperCases = requires(const Text& t) {
+  UpperCase1250(t);
+};
 static_assert(kUpperCases<AnsiString> && !kUpperCases<Utf8String>);
 
 TEST(TextKinds, ConcatenationKeepsTheBytesAsWritten) {
