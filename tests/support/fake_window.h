@@ -73,22 +73,10 @@ class FakeWindow : public MainWindowPort {
     if (onProcessMessages) onProcessMessages();
   }
 
-  void SetTop(int v) override {
-    top = v;
-    placementLog.push_back("Top=" + std::to_string(v));
-  }
-  void SetLeft(int v) override {
-    left = v;
-    placementLog.push_back("Left=" + std::to_string(v));
-  }
-  void SetHeight(int v) override {
-    height = v;
-    placementLog.push_back("Height=" + std::to_string(v));
-  }
-  void SetWidth(int v) override {
-    width = v;
-    placementLog.push_back("Width=" + std::to_string(v));
-  }
+  void SetTop(int v) override { Place(top, "Top", v); }
+  void SetLeft(int v) override { Place(left, "Left", v); }
+  void SetHeight(int v) override { Place(height, "Height", v); }
+  void SetWidth(int v) override { Place(width, "Width", v); }
   void SetMaximized(bool m) override {
     maximized = m;
     placementLog.push_back(m ? "Maximized" : "Normal");
@@ -97,6 +85,10 @@ class FakeWindow : public MainWindowPort {
   void SetSkinActive(bool a) override { skinActive = a; }
 
  private:
+  void Place(int& field, const char* name, int v) {
+    field = v;
+    placementLog.push_back(std::string(name) + "=" + std::to_string(v));
+  }
   void Record() {
     progress.push_back(std::to_string(min_) + "/" + std::to_string(max_) + "/" +
                        std::to_string(pos_));
