@@ -46,8 +46,6 @@ class StatusPanel : public QWidget {
   }
 };
 
-void Run(const std::function<void()>& handler) { Application::Instance().Guard(handler); }
-
 }  // namespace
 
 TMain::TMain(QWidget* parent) : TForm(parent) {
@@ -98,7 +96,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
 
   Pipojit1 = MainMenu1->addAction(ImageList1(2), "Připojit na KvR!");
   Pipojit1->setStatusTip("Zpustí hru nastavenou v nastavení/základní");
-  connect(Pipojit1, &QAction::triggered, this, [this] { Run([this] { Pipojit1Click(); }); });
+  connect(Pipojit1, &QAction::triggered, this, Guarded(this, &TMain::Pipojit1Click));
 
   // The shortcuts act from every window of the program while no modal dialog is open.
   const std::pair<QKeySequence, void (TMain::*)()> shortcuts[] = {
@@ -111,7 +109,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::ApplicationShortcut);
     connect(action, &QAction::triggered, this, [this, handler] {
-      if (Application::Instance().ModalLevel() == 0) Run([this, handler] { (this->*handler)(); });
+      if (Application::Instance().ModalLevel() == 0) Guard([this, handler] { (this->*handler)(); });
     });
     addAction(action);
     ShortcutActions.push_back(action);
@@ -165,7 +163,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   CoolTrayIcon1->SetPopupMenu(PopupMenu2);
   CoolTrayIcon1->MinimizeToTray = true;
   connect(CoolTrayIcon1, &TCoolTrayIcon::DblClick, this,
-          [this] { Run([this] { CoolTrayIcon1DblClick(); }); });
+          Guarded(this, &TMain::CoolTrayIcon1DblClick));
   connect(CoolTrayIcon1, &TCoolTrayIcon::TrayAvailabilityChanged, this,
           &TMain::TrayAvailabilityChanged);
   CoolTrayIcon1->SetIconVisible(true);
@@ -191,15 +189,14 @@ void TMain::ShareShortcuts(QWidget& window) {
 
 QAction* TMain::AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)()) {
   QAction* action = menu->addAction(ImageList1(image), QString::fromUtf8(caption));
-  connect(action, &QAction::triggered, this,
-          [this, handler] { Run([this, handler] { (this->*handler)(); }); });
+  connect(action, &QAction::triggered, this, Guarded(this, handler));
   return action;
 }
 
 // ---- creation, activation, close -------------------------------------------------------
 
 void TMain::FormCreate() {
-  Run([this] {
+  Guard([this] {
     LoadSettings();
     BuildTrayMenu();
     BuildServersMenu();
@@ -347,7 +344,7 @@ void Fill(QMenu* menu, const QObject* window, const std::vector<MenuItemSpec>& i
 void TMain::BuildTrayMenu() {
   Fill(PopupMenu2, this, kv::BuildTrayMenu(Servers), [this](QAction* action) {
     connect(action, &QAction::triggered, this, [this, action] {
-      Run([this, action] {
+      Guard([this, action] {
         switch (CommandOf(action)) {
           case MenuCommand::Quit: Konec1Click(); break;
           case MenuCommand::RestoreWindow: Obnovit1Click(); break;
@@ -366,7 +363,7 @@ void TMain::BuildTrayMenu() {
 void TMain::BuildServersMenu() {
   Fill(Servery1, this, kv::BuildServersMenu(Servers), [this](QAction* action) {
     connect(action, &QAction::triggered, this, [this, action] {
-      Run([this, action] {
+      Guard([this, action] {
         const MenuCommand command = CommandOf(action);
         if (command == MenuCommand::ConnectKelvarra) Pipojit1Click();
         if (command == MenuCommand::ConnectMenuServer) ServerMenuClick(action);

@@ -13,8 +13,6 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-void Run(const std::function<void()>& handler) { Application::Instance().Guard(handler); }
-
 QPushButton* PanelButton(QWidget* panel, int left, int width, const char* caption,
                          const char* hint) {
   auto* button = new QPushButton(QString::fromUtf8(caption), panel);
@@ -70,7 +68,7 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setPlainText("Client - Kelvarra");
-  Memo1->installEventFilter(new EnterWatcher(this, [this] { Run([this] { Memo1Enter(); }); }));
+  Memo1->installEventFilter(new EnterWatcher(this, Guarded(this, &TForm2::Memo1Enter)));
 
   Panel1 = new QWidget(this);
   Panel1->setGeometry(0, 141, 332, 41);
@@ -78,10 +76,10 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   Button2 = PanelButton(Panel1, 56, 105, "Domovská stránka", "Domovská stránka programu");
   Button3 = PanelButton(Panel1, 168, 75, "Aktualizace", "Aktualizovat program");
   Button4 = PanelButton(Panel1, 248, 75, "Nápověda", nullptr);
-  connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { Button1Click(); }); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(); }); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Run([this] { Button3Click(); }); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Run([this] { Button4Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, Guarded(this, &TForm2::Button1Click));
+  connect(Button2, &QPushButton::clicked, this, Guarded(this, &TForm2::Button2Click));
+  connect(Button3, &QPushButton::clicked, this, Guarded(this, &TForm2::Button3Click));
+  connect(Button4, &QPushButton::clicked, this, Guarded(this, &TForm2::Button4Click));
 }
 
 void TForm2::Memo1Enter() {

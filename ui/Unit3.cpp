@@ -16,8 +16,6 @@ TForm3* Form3 = nullptr;
 
 namespace {
 
-void Run(const std::function<void()>& handler) { Application::Instance().Guard(handler); }
-
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The control characters the key handlers act on, as a terminal types them.
@@ -72,8 +70,8 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   Button2 =
       Place(new QPushButton(T("Storno"), this), 192, 325, 75, 25, "Provedené změny se neprojeví");
   Button1 = Place(new QPushButton(T("Uložit"), this), 280, 325, 75, 25, "Uložit změny v nastavení");
-  connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(); }); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { Button1Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, Guarded(this, &TForm3::Button2Click));
+  connect(Button1, &QPushButton::clicked, this, Guarded(this, &TForm3::Button1Click));
 
   // The options that need the desktop's tray say so where it has none; later changes come
   // from the main window's tray.
@@ -112,11 +110,11 @@ void TForm3::BuildBasicTab() {
   RadioButton3 = Place(new QRadioButton(T("Nic"), GroupBox1), 8, 56, 65, 17);
   ApplyValues(SettingsDialogValues());  // the defaults of the stored options
 
-  connect(CheckBox3, &QCheckBox::clicked, this, [this] { Run([this] { CheckBox3Click(); }); });
-  connect(Edit5, &QLineEdit::textEdited, this, [this] { Run([this] { Edit5Change(); }); });
-  connect(Button10, &QPushButton::clicked, this, [this] { Run([this] { Button10Click(); }); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Run([this] { Button3Click(); }); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Run([this] { Button4Click(); }); });
+  connect(CheckBox3, &QCheckBox::clicked, this, Guarded(this, &TForm3::CheckBox3Click));
+  connect(Edit5, &QLineEdit::textEdited, this, Guarded(this, &TForm3::Edit5Change));
+  connect(Button10, &QPushButton::clicked, this, Guarded(this, &TForm3::Button10Click));
+  connect(Button3, &QPushButton::clicked, this, Guarded(this, &TForm3::Button3Click));
+  connect(Button4, &QPushButton::clicked, this, Guarded(this, &TForm3::Button4Click));
   Edit1->installEventFilter(this);
   Edit5->installEventFilter(this);
 }
@@ -173,22 +171,22 @@ void TForm3::BuildServersTab() {
       {Button9, &TForm3::Button9Click}, {Vymazatve1, &TForm3::Button9Click},
       {Button8, &TForm3::Button8Click}, {Button7, &TForm3::Button7Click}};
   for (const auto& [sender, handler] : clicks) {
-    auto run = [this, handler] { Run([this, handler] { (this->*handler)(); }); };
+    auto run = Guarded(this, handler);
     if (auto* button = qobject_cast<QPushButton*>(sender))
       connect(button, &QPushButton::clicked, this, run);
     else
       connect(static_cast<QAction*>(sender), &QAction::triggered, this, run);
   }
 
-  connect(Edit2, &QLineEdit::textEdited, this, [this] { Run([this] { Edit2Change(); }); });
-  connect(Edit3, &QLineEdit::textEdited, this, [this] { Run([this] { Edit3Change(); }); });
-  connect(Edit4, &QLineEdit::textEdited, this, [this] { Run([this] { Edit4Change(); }); });
+  connect(Edit2, &QLineEdit::textEdited, this, Guarded(this, &TForm3::Edit2Change));
+  connect(Edit3, &QLineEdit::textEdited, this, Guarded(this, &TForm3::Edit3Change));
+  connect(Edit4, &QLineEdit::textEdited, this, Guarded(this, &TForm3::Edit4Change));
 
   // A row losing the selection is reported before the row gaining it.
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
             if (removingRows_) return;
-            Run([&] {
+            Guard([&] {
               for (const QModelIndex& index : deselected.indexes())
                 if (index.column() == 0)
                   if (QTreeWidgetItem* item = ListView1->itemFromIndex(index))
@@ -277,7 +275,7 @@ void TForm3::RemoveRows(const std::function<void()>& removal) {
 // ---- the dialog's own events ---------------------------------------------------------------
 
 void TForm3::FormCreate() {
-  Run([this] {
+  Guard([this] {
     SettingsDialogValues values = ControlValues();
     // The reads done before a failing one stay done: the rest still holds the controls' state.
     try {
@@ -367,7 +365,7 @@ void TForm3::Button2Click() { Close(); }
 
 bool TForm3::Edit1KeyPress(char key) {
   if (key != kEnter) return false;
-  Run([this] { Button1Click(); });  // a failed save still uses up the key
+  Guard([this] { Button1Click(); });  // a failed save still uses up the key
   return true;
 }
 
@@ -391,7 +389,7 @@ void TForm3::Button9Click() {
 
 bool TForm3::ListView1KeyPress(char key) {
   if (key != kCtrlP) return false;
-  Run([this] { Button6Click(); });
+  Guard([this] { Button6Click(); });
   return true;
 }
 

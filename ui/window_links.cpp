@@ -13,9 +13,7 @@ namespace {
 // slot: an exception must not leave a slot through Qt's signal delivery.
 template <class Signal>
 void RunOn(TForm2& sender, Signal signal, TMain& main, void (TMain::*handler)()) {
-  QObject::connect(&sender, signal, &main, [&main, handler] {
-    Application::Instance().Guard([&main, handler] { (main.*handler)(); });
-  });
+  QObject::connect(&sender, signal, &main, Guarded(&main, handler));
 }
 
 }  // namespace

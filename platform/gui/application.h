@@ -68,4 +68,13 @@ class Application : public QObject {
   bool terminated_ = false;
 };
 
+// Runs a handler under the default error box (Application::Guard).
+inline void Guard(const std::function<void()>& handler) { Application::Instance().Guard(handler); }
+
+// The slot for one handler of a window: it runs under the default error box.
+template <class Window>
+auto Guarded(Window* window, void (Window::*handler)()) {
+  return [window, handler] { Guard([window, handler] { (window->*handler)(); }); };
+}
+
 }  // namespace kv
