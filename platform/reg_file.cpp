@@ -97,8 +97,13 @@ class Parser {
         const char c = line[p];
         if (static_cast<unsigned char>(c) >= 0x80) break;
         if (c != '\\') {
-          out += c;
-          ++p;
+          // The run up to the next escape, end or non-ASCII byte, at once.
+          std::size_t q = p + 1;
+          while (q < line.size() && line[q] != end && line[q] != '\\' &&
+                 static_cast<unsigned char>(line[q]) < 0x80)
+            ++q;
+          out.append(line, p, q - p);
+          p = q;
           continue;
         }
         if (p + 1 >= line.size()) break;
@@ -380,6 +385,13 @@ void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials
     out.append(utf8, pos, end - pos);
     pos = end;
     if (pos >= utf8.size()) break;
+    // A backslash or a special one (every path has them): escaped as it stands.
+    if (const char c = utf8[pos]; c == '\\' || IsSpecial(c, specials)) {
+      out += '\\';
+      out += c;
+      ++pos;
+      continue;
+    }
     const std::size_t start = pos;
     const std::optional<char32_t> decoded = NextUtf8(utf8, pos);
     long cp = decoded ? static_cast<long>(*decoded) : static_cast<unsigned char>(utf8[start]);

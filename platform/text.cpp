@@ -68,6 +68,12 @@ const ByteTable& UpperTable() {
   return table;
 }
 
+// Where the run of ASCII bytes from `pos` ends.
+std::size_t AsciiRun(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 }  // namespace
 
 AnsiString A(std::string_view utf8) {
@@ -75,6 +81,11 @@ AnsiString A(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    // ASCII is the same in both: copied a run at a time (the store converts every name).
+    const std::size_t ascii = AsciiRun(utf8, pos);
+    out.append(utf8, pos, ascii - pos);
+    pos = ascii;
+    if (pos >= utf8.size()) break;
     // A broken sequence becomes one '?' and reading resumes at the first byte not taken;
     // surrogates are not in the code page and become '?' too.
     const std::optional<char32_t> cp = NextUtf8(utf8, pos);
@@ -88,9 +99,13 @@ AnsiString FromUtf8(const Utf8String& utf8) { return A(utf8.str()); }
 Utf8String ToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 4);
-  for (char ch : ansi) {
-    const auto b = static_cast<unsigned char>(ch);
-    AppendUtf8(out, b < 0x80 ? char32_t(b) : char32_t(kHigh[b - 0x80]));
+  std::size_t pos = 0;
+  while (pos < ansi.size()) {
+    const std::size_t ascii = AsciiRun(ansi, pos);
+    out.append(ansi, pos, ascii - pos);
+    if (ascii >= ansi.size()) break;
+    AppendUtf8(out, kHigh[static_cast<unsigned char>(ansi[ascii]) - 0x80]);
+    pos = ascii + 1;
   }
   return Utf8String(std::move(out));
 }
