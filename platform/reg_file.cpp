@@ -426,7 +426,7 @@ std::string Escape(std::string_view utf8, std::string_view specials) {
   return out;
 }
 
-std::string Write(const File& file) {
+void WriteInto(std::string& out, const File& file) {
   // Grown once: a large store is written on every save.
   std::size_t estimate = 256;
   for (const Key& key : file.keys) {
@@ -434,7 +434,7 @@ std::string Write(const File& file) {
     for (const Value& v : key.values)
       estimate += v.name.size() + v.text.size() + v.bytes.size() * 3 + 24;
   }
-  std::string out;
+  out.clear();
   out.reserve(estimate + estimate / 8);
   out += kHeader;
   out += '\n';
@@ -459,6 +459,11 @@ std::string Write(const File& file) {
     }
     for (const Value& v : key.values) WriteValue(out, v);
   }
+}
+
+std::string Write(const File& file) {
+  std::string out;
+  WriteInto(out, file);
   return out;
 }
 

@@ -68,6 +68,8 @@ class ParseError : public std::runtime_error {
 
 File Parse(std::string_view text);
 std::string Write(const File& file);
+// The same into `out`, whose former content goes and whose memory is used again.
+void WriteInto(std::string& out, const File& file);
 
 // A text as the file writes it: backslash escapes for `specials` ('"' in names and data,
 // "[]" in key paths), control characters and every non-ASCII UTF-16 unit (\xNNNN).

@@ -306,7 +306,7 @@ class Store {
   // made on it (`changedBase` says whether they changed it); when the file still holds
   // those bytes, it is stored as it is.
   void Commit(const std::vector<Change>& changes, const Change* autostart,
-              const std::optional<std::string>& baseText, std::shared_ptr<Snapshot> made,
+              std::optional<std::string> baseText, std::shared_ptr<Snapshot> made,
               bool changedBase) const {
     const std::string folder = path_.substr(0, path_.rfind('/'));
     try {
@@ -317,10 +317,15 @@ class Store {
     StoreLock lock(path_);
 
     // Another launcher may have written since our last look: start from the file itself.
-    std::optional<Raw> raw = ReadRaw(/*locked=*/true);
+    // Memory of a large store's size is used again from save to save: fresh pages cost
+    // more than the copying itself.
+    thread_local std::string readBuffer;
+    std::optional<Raw> raw = ReadRaw(/*locked=*/true, std::move(readBuffer));
     std::shared_ptr<Snapshot> snapshot = std::move(made);
     bool changed = changedBase;
-    if (!snapshot || !raw || !baseText || raw->text != *baseText) {
+    if (snapshot && raw && baseText && raw->text == *baseText) {
+      readBuffer = std::move(raw->text);
+    } else {
       const std::shared_ptr<Snapshot> made = std::move(snapshot);
       snapshot = std::make_shared<Snapshot>(raw ? *Interpret(std::move(*raw), true) : *Empty());
       const long long now = std::time(nullptr);
@@ -331,7 +336,9 @@ class Store {
     std::optional<std::optional<std::string>> formerEntry;  // set when the entry was changed
     if (autostart) formerEntry = SetAutostart(*autostart, *snapshot);
     if (!changed) return;
-    std::string text = reg::Write(snapshot->file);
+    // The former bytes are no longer needed: their memory takes the new ones.
+    std::string text = baseText ? std::move(*baseText) : std::string();
+    reg::WriteInto(text, snapshot->file);
     try {
       RemoveLeftovers(folder);
       ReplaceFileAtomically(HostPath(path_), text);
@@ -407,7 +414,8 @@ class Store {
     Signature sig;
     std::string text;
   };
-  std::optional<Raw> ReadRaw(bool locked) const {
+  // `reuse` lends its memory to the bytes read.
+  std::optional<Raw> ReadRaw(bool locked, std::string reuse = {}) const {
     UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
       if (errno != ENOENT) Unreadable(locked);
@@ -415,7 +423,8 @@ class Store {
     }
     struct stat st;
     if (fstat(fd.get(), &st) != 0) Unreadable(locked);
-    Raw raw{Signature::Of(st), {}};
+    Raw raw{Signature::Of(st), std::move(reuse)};
+    raw.text.clear();
     raw.text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     while (true) {
@@ -624,8 +633,8 @@ void RegistryBatch::Commit() {
   for (const Change& c : own_->changes)
     if (c.Autostart()) autostart = &c;
   try {
-    UserStore().Commit(own_->changes, autostart, own_->baseText, std::move(own_->working),
-                       own_->changed);
+    UserStore().Commit(own_->changes, autostart, std::move(own_->baseText),
+                       std::move(own_->working), own_->changed);
   } catch (const AutostartFailed& e) {
     log::Error("store",
                Utf8String(std::string("the autostart entry could not be changed: ") + e.what()));
