@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,21 +20,13 @@ std::string PathWith(const std::filesystem::path& bin) {
   return bin.string() + ":" + (path ? path : "");
 }
 
-// Polls `done` over the starts for up to 20 s; the starts it saw last.
+// The starts once `done` holds for them, or the last ones seen after 20 s.
 std::vector<std::string> PollStarts(
-    const WineStandIn& wine, const std::function<bool(const std::vector<std::string>&)>& done,
-    bool* met) {
+    const WineStandIn& wine, const std::function<bool(const std::vector<std::string>&)>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     std::vector<std::string> starts = wine.Starts();
-    if (done(starts)) {
-      *met = true;
-      return starts;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      *met = false;
-      return starts;
-    }
+    if (done(starts) || std::chrono::steady_clock::now() > deadline) return starts;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -64,22 +57,16 @@ std::vector<std::string> WineStandIn::Starts() const {
 }
 
 std::vector<std::string> WineStandIn::WaitForStarts(std::size_t count) const {
-  bool met = false;
-  return PollStarts(
-      *this, [count](const auto& starts) { return starts.size() >= count; }, &met);
+  return PollStarts(*this, [count](const auto& starts) { return starts.size() >= count; });
 }
 
 std::vector<std::string> WineStandIn::WaitForStart(const std::string& lastArg) const {
-  bool met = false;
-  auto starts = PollStarts(
-      *this,
-      [&lastArg](const auto& starts) {
-        for (const std::string& line : starts)
-          if (line.ends_with("|" + lastArg)) return true;
-        return false;
-      },
-      &met);
-  if (!met) ADD_FAILURE() << "no start of " << lastArg << " recorded";
+  const auto started = [&lastArg](const std::vector<std::string>& starts) {
+    return std::any_of(starts.begin(), starts.end(),
+                       [&](const std::string& line) { return line.ends_with("|" + lastArg); });
+  };
+  std::vector<std::string> starts = PollStarts(*this, started);
+  if (!started(starts)) ADD_FAILURE() << "no start of " << lastArg << " recorded";
   return starts;
 }
 
