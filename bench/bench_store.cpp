@@ -51,18 +51,12 @@ kv::SettingsDialogValues Dialog() {
 
 // What the dialog's save does: its values, then the list, stored together.
 void SettingsSave(const kv::TServerList& servers) {
-  kv::RegistryBatch batch;
-  kv::SaveDialog(Dialog(), true, kProgram);
-  kv::SaveServerList(servers);
-  batch.Commit();
+  kv::SaveDialogAndServerList(Dialog(), true, kProgram, servers);
 }
 
 // What the close does: the list, the program path, the placement.
 void CloseSave(const kv::TServerList& servers, int run) {
-  kv::RegistryBatch batch;
-  kv::SaveServerList(servers);
-  kv::StoreOnClose({100 + run % 2, 200, 600, 800, false}, kProgram);
-  batch.Commit();
+  kv::StoreOnCloseWithServerList(servers, {100 + run % 2, 200, 600, 800, false}, kProgram);
 }
 
 // One plain replacement of a file by `bytes`; `syncFolder` adds the fsync of the folder that

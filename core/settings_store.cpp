@@ -238,4 +238,20 @@ void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
   batch.Commit();
 }
 
+void SaveDialogAndServerList(const SettingsDialogValues& values, bool settingsDialogShown,
+                             const AnsiString& programPath, const TServerList& servers) {
+  RegistryBatch batch;
+  SaveDialog(values, settingsDialogShown, programPath);
+  SaveServerList(servers);
+  batch.Commit();
+}
+
+void StoreOnCloseWithServerList(const TServerList& servers, const WindowPlacement& placement,
+                                const AnsiString& programPath) {
+  RegistryBatch batch;
+  SaveServerList(servers);
+  StoreOnClose(placement, programPath);
+  batch.Commit();
+}
+
 }  // namespace kv

@@ -39,4 +39,12 @@ void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved);
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath);
 
+// What one user action stores, in one write or not at all:
+// the Settings dialog's save (its values, then the server list) ...
+void SaveDialogAndServerList(const SettingsDialogValues& values, bool settingsDialogShown,
+                             const AnsiString& programPath, const TServerList& servers);
+// ... and the close (the server list, the program path, the placement).
+void StoreOnCloseWithServerList(const TServerList& servers, const WindowPlacement& placement,
+                                const AnsiString& programPath);
+
 }  // namespace kv

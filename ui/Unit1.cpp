@@ -18,7 +18,6 @@
 #include "platform/gui/menu_bar.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
-#include "platform/registry.h"
 #include "platform/shell.h"
 #include "ui/form_font.h"
 #include "ui/image_list.h"
@@ -222,25 +221,15 @@ void TMain::FormActivate() {
 void TMain::CheckClientUpdate() { kv::CheckClientUpdate(State, *this); }
 
 bool TMain::FormClose() {
-  try {
-    RegistryBatch batch;  // the list, the path and the placement: stored together or not at all
-    SaveServerList();
-    WindowPlacement placement;
+  // The user can always quit: a failed store is shown, then the window closes all the same.
+  Guard([this] {
     // The outer placement of the normal state, also when maximised.
     const QRect bounds = NormalFramePlacement();
-    placement.Top = bounds.top();
-    placement.Left = bounds.left();
-    placement.Height = bounds.height();
-    placement.Width = bounds.width();
-    placement.Maximized = isMaximized();
-    StoreOnClose(placement, ProgramPath().text());
-    batch.Commit();
-    return true;
-  } catch (const std::exception& error) {
-    // The user can always quit: the error is shown, then the window closes all the same.
-    Application::Instance().HandleException(error);
-    return true;
-  }
+    const WindowPlacement placement{bounds.top(), bounds.left(), bounds.height(), bounds.width(),
+                                    isMaximized()};
+    StoreOnCloseWithServerList(Servers, placement, ProgramPath().text());
+  });
+  return true;
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
@@ -249,10 +238,7 @@ void TMain::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (!FormClose()) {
-    event->ignore();  // the close is abandoned, the program goes on
-    return;
-  }
+  FormClose();
   event->accept();
   app.Terminate();
   for (QWidget* window : QApplication::topLevelWidgets())
@@ -261,8 +247,6 @@ void TMain::closeEvent(QCloseEvent* event) {
 }
 
 void TMain::contextMenuEvent(QContextMenuEvent* event) { PopupMenu2->popup(event->globalPos()); }
-
-void TMain::SaveServerList() { kv::SaveServerList(Servers); }
 
 // ---- the settings, as the Settings dialog sees them ------------------------------------
 
@@ -278,10 +262,7 @@ void TMain::SaveSettings(const SettingsDialogValues& values, TServerList servers
   // Servers already holds the new list: the menus follow it even when a store write fails,
   // so no item ever points past its end.
   try {
-    RegistryBatch batch;  // the settings and the list: stored together or not at all
-    SaveDialog(values, State.SettingsDialogShown, ProgramPath().text());
-    SaveServerList();
-    batch.Commit();
+    SaveDialogAndServerList(values, State.SettingsDialogShown, ProgramPath().text(), Servers);
   } catch (...) {
     BuildTrayMenu();
     BuildServersMenu();

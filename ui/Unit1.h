@@ -66,7 +66,8 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   // Creation, activation, close.
   void FormCreate();
   void FormActivate() override;
-  // Returns false when the close was abandoned.
+  // Stores the list, the program path and the placement; a failure is shown. True: the
+  // close goes on, always, so the user can always quit.
   bool FormClose();
 
   // The connect menus, rebuilt from Servers.
@@ -141,7 +142,6 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
 
  private:
   void LoadSettings();
-  void SaveServerList();
   void CheckClientUpdate();
 
   AnsiString status_;

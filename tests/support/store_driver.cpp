@@ -54,22 +54,15 @@ int main(int argc, char** argv) {
   Line("start");
   try {
     if (command == "settings") {
-      RegistryBatch batch;
-      SaveDialog(test::DriverDialog(tag), true, test::kDriverProgram);
-      SaveServerList(test::DriverList(number, tag));
-      batch.Commit();
+      SaveDialogAndServerList(test::DriverDialog(tag), true, test::kDriverProgram,
+                              test::DriverList(number, tag));
     } else if (command == "close") {
-      RegistryBatch batch;
-      SaveServerList(test::DriverList(number, tag));
-      StoreOnClose(test::DriverPlacement(tag), test::kDriverProgram);
-      batch.Commit();
+      StoreOnCloseWithServerList(test::DriverList(number, tag), test::DriverPlacement(tag),
+                                 test::kDriverProgram);
     } else if (command == "shift") {
       TServerList list = test::DriverList(number, tag);
       list.erase(list.begin());
-      RegistryBatch batch;
-      SaveServerList(list);
-      StoreOnClose(test::DriverPlacement("new"), test::kDriverProgram);
-      batch.Commit();
+      StoreOnCloseWithServerList(list, test::DriverPlacement("new"), test::kDriverProgram);
     } else if (command == "race") {
       Race(std::atoi(argv[2]), number);
     } else {
