@@ -68,16 +68,15 @@ class AtomicFileWriter {
   void Commit();
 
   bool Open() const { return fd_.get() >= 0; }
-  // Whether the folder refused new files and the target is rewritten in place.
-  bool InPlace() const { return inPlace_.get() >= 0; }
-  // The file the bytes end up in: the target, or the final target of its links.
-  HostPath Target() const { return HostPath(target_); }
 
  private:
-  std::string target_;
-  std::string temp_;  // empty once renamed, or when writing in place
-  UniqueFd fd_;       // the temporary file, or the staging file of an in-place rewrite
-  UniqueFd inPlace_;  // the target itself, opened for an in-place rewrite
+  // Whether the folder refused new files and the target is rewritten in place.
+  bool InPlace() const { return inPlace_.get() >= 0; }
+
+  std::string target_;  // the target, or the final target of its links
+  std::string temp_;    // empty once renamed, or when writing in place
+  UniqueFd fd_;         // the temporary file, or the staging file of an in-place rewrite
+  UniqueFd inPlace_;    // the target itself, opened for an in-place rewrite
 };
 
 void ReplaceFileAtomically(const HostPath& hostPath, std::string_view bytes);

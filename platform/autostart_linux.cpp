@@ -1,10 +1,8 @@
 #include "platform/autostart.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -86,8 +84,7 @@ AutostartContext CurrentAutostartContext() {
   AutostartContext context;
   std::error_code ec;
   context.folder = HostPath(fs::current_path(ec).string());
-  context.programFile = HostPath(fs::read_symlink("/proc/self/exe", ec).string());
-  if (ec) context.programFile = {};
+  context.programFile = ProgramFile();
   context.programPath = ProgramPath();
   return context;
 }

@@ -126,10 +126,8 @@ bool URLDownloadToFile(const std::string& url, const WinPath& file, const Transf
   long status = 0;
   try {
     if (Transfer(url, file, Effective(bounds), failure, status)) return true;
-  } catch (const std::system_error& e) {
-    failure = e.what();  // the local file could not be written
   } catch (const std::exception& e) {
-    failure = e.what();
+    failure = e.what();  // e.g. the local file could not be written
   }
   Utf8String line = Utf8String("failed: " + url + " into ") + ToUtf8(file.text());
   line += Utf8String(": " + failure);

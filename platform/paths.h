@@ -17,6 +17,9 @@ HostPath ToHostPath(const WinPath& windowsPath);
 // Returns an empty path when no drive covers the path.
 WinPath ToWinPath(const HostPath& hostPath);
 
+// The program file's host path (/proc/self/exe); empty when it cannot be read.
+HostPath ProgramFile();
+
 // The full path of the program file, as a Windows path (the reverse mapping of
 // /proc/self/exe), or the host path when no drive covers it.
 WinPath ProgramPath();

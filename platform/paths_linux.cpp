@@ -1,9 +1,7 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -177,12 +175,17 @@ WinPath ToWinPath(const HostPath& host) {
                  FromUtf8(Utf8String(rest)));
 }
 
-WinPath ProgramPath() {
+HostPath ProgramFile() {
   std::error_code ec;
   const std::string exe = fs::read_symlink("/proc/self/exe", ec).string();
-  if (ec) return {};
-  WinPath windows = ToWinPath(HostPath(exe));
-  return windows.empty() ? WinPath(FromUtf8(Utf8String(exe))) : windows;
+  return ec ? HostPath() : HostPath(exe);
+}
+
+WinPath ProgramPath() {
+  const HostPath exe = ProgramFile();
+  if (exe.empty()) return {};
+  WinPath windows = ToWinPath(exe);
+  return windows.empty() ? WinPath(FromUtf8(Utf8String(exe.str()))) : windows;
 }
 
 }  // namespace kv

@@ -8,9 +8,6 @@
 
 namespace kv::reg {
 
-// Escape() appended to `out`.
-void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials);
-
 namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
@@ -272,6 +269,64 @@ class Parser {
   std::size_t index_ = 0;
 };
 
+// One of the few characters a text escapes besides the backslash; cheaper than find().
+bool IsSpecial(char c, std::string_view specials) {
+  for (char s : specials)
+    if (c == s) return true;
+  return false;
+}
+
+void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials) {
+  static constexpr char kEscapes[32] = {0,   0,   0,   0, 0, 0,   0, 'a', 'b', 't', 'n',
+                                        'v', 'f', 'r', 0, 0, 0,   0, 0,   0,   0,   0,
+                                        0,   0,   0,   0, 0, 'e', 0, 0,   0,   0};
+  char buffer[48];
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    // A run of characters that stand for themselves, copied at once.
+    std::size_t end = pos;
+    while (end < utf8.size()) {
+      const unsigned char c = static_cast<unsigned char>(utf8[end]);
+      if (c < 32 || c >= 128 || c == '\\' || IsSpecial(static_cast<char>(c), specials)) break;
+      ++end;
+    }
+    out.append(utf8, pos, end - pos);
+    pos = end;
+    if (pos >= utf8.size()) break;
+    // A backslash or a special one (every path has them): escaped as it stands.
+    if (const char c = utf8[pos]; c == '\\' || IsSpecial(c, specials)) {
+      out += '\\';
+      out += c;
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const std::optional<char32_t> decoded = NextUtf8(utf8, pos);
+    long cp = decoded ? static_cast<long>(*decoded) : static_cast<unsigned char>(utf8[start]);
+    if (!decoded) pos = start + 1;  // not UTF-8: kept as Latin-1
+    if (cp >= 0x10000) {
+      std::snprintf(buffer, sizeof buffer, "\\x%04lx\\x%04lx", 0xD800 + ((cp - 0x10000) >> 10),
+                    0xDC00 + ((cp - 0x10000) & 0x3FF));
+      out += buffer;
+    } else if (cp > 127) {
+      std::snprintf(buffer, sizeof buffer, "\\x%04lx", cp);
+      out += buffer;
+    } else if (cp < 32) {
+      if (kEscapes[cp]) {
+        out += '\\';
+        out += kEscapes[cp];
+      } else {
+        std::snprintf(buffer, sizeof buffer, "\\%03lo", cp);
+        out += buffer;
+      }
+    } else {
+      const char c = static_cast<char>(cp);
+      if (c == '\\' || specials.find(c) != std::string_view::npos) out += '\\';
+      out += c;
+    }
+  }
+}
+
 void WriteValue(std::string& out, const Value& v) {
   const std::size_t lineStart = out.size();
   if (v.name.empty()) {
@@ -360,64 +415,6 @@ std::string File::Arch() const {
 }
 
 File Parse(std::string_view text) { return Parser(text).Run(); }
-
-// One of the few characters a text escapes besides the backslash; cheaper than find().
-static bool IsSpecial(char c, std::string_view specials) {
-  for (char s : specials)
-    if (c == s) return true;
-  return false;
-}
-
-void EscapeTo(std::string& out, std::string_view utf8, std::string_view specials) {
-  static constexpr char kEscapes[32] = {0,   0,   0,   0, 0, 0,   0, 'a', 'b', 't', 'n',
-                                        'v', 'f', 'r', 0, 0, 0,   0, 0,   0,   0,   0,
-                                        0,   0,   0,   0, 0, 'e', 0, 0,   0,   0};
-  char buffer[48];
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    // A run of characters that stand for themselves, copied at once.
-    std::size_t end = pos;
-    while (end < utf8.size()) {
-      const unsigned char c = static_cast<unsigned char>(utf8[end]);
-      if (c < 32 || c >= 128 || c == '\\' || IsSpecial(static_cast<char>(c), specials)) break;
-      ++end;
-    }
-    out.append(utf8, pos, end - pos);
-    pos = end;
-    if (pos >= utf8.size()) break;
-    // A backslash or a special one (every path has them): escaped as it stands.
-    if (const char c = utf8[pos]; c == '\\' || IsSpecial(c, specials)) {
-      out += '\\';
-      out += c;
-      ++pos;
-      continue;
-    }
-    const std::size_t start = pos;
-    const std::optional<char32_t> decoded = NextUtf8(utf8, pos);
-    long cp = decoded ? static_cast<long>(*decoded) : static_cast<unsigned char>(utf8[start]);
-    if (!decoded) pos = start + 1;  // not UTF-8: kept as Latin-1
-    if (cp >= 0x10000) {
-      std::snprintf(buffer, sizeof buffer, "\\x%04lx\\x%04lx", 0xD800 + ((cp - 0x10000) >> 10),
-                    0xDC00 + ((cp - 0x10000) & 0x3FF));
-      out += buffer;
-    } else if (cp > 127) {
-      std::snprintf(buffer, sizeof buffer, "\\x%04lx", cp);
-      out += buffer;
-    } else if (cp < 32) {
-      if (kEscapes[cp]) {
-        out += '\\';
-        out += kEscapes[cp];
-      } else {
-        std::snprintf(buffer, sizeof buffer, "\\%03lo", cp);
-        out += buffer;
-      }
-    } else {
-      const char c = static_cast<char>(cp);
-      if (c == '\\' || specials.find(c) != std::string_view::npos) out += '\\';
-      out += c;
-    }
-  }
-}
 
 std::string Escape(std::string_view utf8, std::string_view specials) {
   std::string out;

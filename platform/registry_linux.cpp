@@ -207,12 +207,10 @@ struct Change {
     const AnsiString foldedName = UpperCase1250(name);
     for (reg::Value& old : k.values) {
       if (!SameName(old.name, foldedName)) continue;
-      if (old.type == value->type && old.form == value->form && old.text == value->text &&
-          old.dword == value->dword && old.bytes == value->bytes)
-        return created;
-      std::string keptName = std::move(old.name);  // the case it was created with
-      old = *value;
-      old.name = std::move(keptName);
+      reg::Value updated = *value;
+      updated.name = old.name;  // the case it was created with
+      if (old == updated) return created;
+      old = std::move(updated);
       k.Touch(now);
       return true;
     }
@@ -268,7 +266,6 @@ class StoreLock {
   UniqueFd fd_;  // closing it releases the lock
 };
 
-// "20261216-015619" in local time.
 // One registry file: read with a cache, changed under a lock.
 class Store {
  public:

@@ -3,10 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <string>
-
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/user_dirs.h"

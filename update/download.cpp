@@ -8,12 +8,7 @@ namespace kv {
 WinPath GetTempFolder() { return GetTempPathA(); }
 
 bool DownloadFile(const std::string& url, const WinPath& file, const TransferBounds& bounds) {
-  try {
-    return URLDownloadToFile(url, file, bounds);
-  } catch (...) {
-    // Every failure is a plain false; the callers choose their own words.
-    return false;
-  }
+  return URLDownloadToFile(url, file, bounds);  // logs its failures and gives false
 }
 
 void ShowDownloadStarted(MainWindowPort& window) {
