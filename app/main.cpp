@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
 
   // The windows in their creation order; each creation handler runs right after its window.
   auto mainWindow = std::make_unique<kv::TMain>();
-  instance.OnShowRequest([&] { app.Guard([&] { mainWindow->Obnovit1Click(); }); });
+  instance.OnShowRequest(kv::Guarded(mainWindow.get(), &kv::TMain::Obnovit1Click));
   mainWindow->FormCreate();
   auto about = std::make_unique<kv::TForm2>();
   auto settings = std::make_unique<kv::TForm3>();

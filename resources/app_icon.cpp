@@ -4,10 +4,12 @@
 #include <QSvgRenderer>
 #include <stdexcept>
 
-// The resource sits in a static library: naming its initialiser links and registers it.
-static void RegisterResources() { Q_INIT_RESOURCE(resources); }
+// Outside the namespace, as Qt's macro asks.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
 
 namespace kv {
+
+void RegisterResources() { InitResources(); }
 
 QImage RenderApplicationIcon(int size) {
   RegisterResources();

@@ -5,6 +5,10 @@
 
 namespace kv {
 
+// Registers the program's built-in pictures (":/..."); they sit in a static library, and
+// naming its initialiser links them in. Safe to call more than once.
+void RegisterResources();
+
 // The emblem at size x size pixels on a transparent ground. Throws when the picture cannot
 // be drawn (a build without the resource).
 QImage RenderApplicationIcon(int size);

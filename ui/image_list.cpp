@@ -5,9 +5,6 @@
 
 #include "resources/app_icon.h"
 
-// The pictures sit in a static library: naming its initialiser links and registers them.
-static void RegisterResources() { Q_INIT_RESOURCE(resources); }
-
 namespace kv {
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/form.h"
+#include "platform/gui/qt_text.h"
 
 namespace kv {
 
@@ -36,8 +37,7 @@ int Application::Run() {
 }
 
 void Application::HandleException(const std::exception& error) {
-  // Messages of the logic are cp1250.
-  ErrorBox(QString::fromStdString(ToUtf8(error.what()).str()));
+  ErrorBox(Q(error.what()));  // messages of the logic are cp1250
 }
 
 void Application::Guard(const std::function<void()>& handler) {

@@ -49,7 +49,6 @@ class Application : public QObject {
   void BringToFront();
 
   // The record of the active form: the form that last had the focus.
-  const ActiveFormRecord& ActiveForm() const { return activeForm_; }
   // How many modal loops are running now.
   int ModalLevel() const { return activeForm_.ModalLevel(); }
   // Held by a modal loop (a form shown modally, a message box) while it runs: the record is

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/files.h"
+#include "platform/gui/qt_text.h"
 #include "platform/paths.h"
 
 namespace kv {
@@ -18,7 +19,7 @@ void TSkinData::SetSkinFile(const WinPath& file) {
   } catch (const std::exception&) {
     return;  // an unmapped drive names no existing file: only remembered
   }
-  QFile in(QString::fromStdString(host.str()));
+  QFile in(Q(host));
   if (file.empty() || !in.open(QIODevice::ReadOnly)) return;
   loaded_ = QString::fromUtf8(in.readAll());
   Apply();

@@ -7,9 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
 #include "platform/gui/application.h"
+#include "platform/gui/x11_window.h"
 
 namespace kv {
 
@@ -27,9 +26,7 @@ TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm)
 TCoolTrayIcon::~TCoolTrayIcon() { qApp->removeNativeEventFilter(this); }
 
 bool TCoolTrayIcon::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-  if (type != "xcb_generic_event_t" || checkPosted_) return false;
-  const auto kind = static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f;
-  if (kind == XCB_DESTROY_NOTIFY || kind == XCB_CLIENT_MESSAGE) {
+  if (!checkPosted_ && MayChangeTray(type, message)) {
     // Asked once Qt itself has seen the event.
     checkPosted_ = true;
     QTimer::singleShot(0, this, [this] {

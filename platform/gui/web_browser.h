@@ -25,8 +25,6 @@ class TWebBrowser : public QWidget {
   void SetPopupMenu(QMenu* menu);
   // The engine's view, started if it is not yet.
   QWebEngineView* View();
-  // Whether the engine has been started.
-  bool Started() const { return view_ != nullptr; }
 
  signals:
   void DownloadBegin();

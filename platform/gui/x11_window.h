@@ -1,6 +1,7 @@
 #pragma once
 // What the X11 window manager is asked directly, where Qt has no call for it. On another
 // platform, or without a window manager that answers, these do nothing.
+#include <QByteArray>
 #include <QMargins>
 #include <optional>
 
@@ -17,5 +18,10 @@ std::optional<QMargins> FrameExtentsBeforeMapping(QWindow* window);
 // changing what Qt blocks while `window` is modal. The window manager gives the focus back
 // to that window when `window` goes.
 void SetWindowManagerOwner(QWindow* window, QWindow* owner);
+
+// Whether a native event of the application (as a native event filter gets it) may mean that
+// a tray came or went: a window destroyed, or a client message such as a tray's announcement
+// to the root window.
+bool MayChangeTray(const QByteArray& eventType, const void* message);
 
 }  // namespace kv

@@ -106,4 +106,10 @@ void SetWindowManagerOwner(QWindow* window, QWindow* owner) {
   xcb_flush(c);
 }
 
+bool MayChangeTray(const QByteArray& eventType, const void* message) {
+  if (eventType != "xcb_generic_event_t") return false;
+  const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+  return kind == XCB_DESTROY_NOTIFY || kind == XCB_CLIENT_MESSAGE;
+}
+
 }  // namespace kv
