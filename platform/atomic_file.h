@@ -83,5 +83,8 @@ void ReplaceFileAtomically(const HostPath& hostPath, std::string_view bytes);
 
 // Creates the folder and its parents (mode 0700 for new ones); throws std::system_error.
 void CreateFolders(const HostPath& folder);
+// A folder only this user can enter: created when missing, made 0700; false when it cannot
+// be had or is a link, not a folder, or someone else's.
+bool CreatePrivateFolder(const HostPath& folder);
 
 }  // namespace kv

@@ -124,6 +124,18 @@ void CreateFolders(const HostPath& folder) {
     Fail(errno, "cannot create " + hostPath);
 }
 
+bool CreatePrivateFolder(const HostPath& folder) {
+  try {
+    CreateFolders(folder);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    return false;
+  return (st.st_mode & 07777) == 0700 || chmod(folder.c_str(), 0700) == 0;
+}
+
 AtomicFileWriter::AtomicFileWriter(const HostPath& hostPath, mode_t newFileMode)
     : target_(FollowLinks(hostPath.str())) {
   struct stat st;

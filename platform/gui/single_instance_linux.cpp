@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/atomic_file.h"
 #include "platform/log.h"
 #include "platform/user_dirs.h"
 
@@ -22,16 +23,6 @@ namespace {
 
 constexpr const char* kRequest = "show\n";
 
-// A folder that only this user can enter: created 0700 when missing, refused when it is a
-// link or belongs to someone else.
-bool PrivateFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-    return false;
-  return (st.st_mode & 0777) == 0700 || ::chmod(path.c_str(), 0700) == 0;
-}
-
 }  // namespace
 
 std::string SingleInstance::Folder() {
@@ -39,7 +30,7 @@ std::string SingleInstance::Folder() {
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") +
                              "/kelvarra-client-" + std::to_string(::getuid());
-  return PrivateFolder(folder) ? folder : std::string();
+  return CreatePrivateFolder(HostPath(folder)) ? folder : std::string();
 }
 
 SingleInstance::SingleInstance() = default;
