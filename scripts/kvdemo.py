@@ -7,8 +7,6 @@ and a `wine` stand-in that records what the launcher asks it to start.
 
 import os
 import select
-import shutil
-import signal
 import subprocess
 import sys
 import tempfile

@@ -403,6 +403,7 @@ TEST_F(MainWindow, SettingsFromTheTrayIsModalLikeTheMenus) {
 
 TEST_F(MainWindow, LocalDocumentsOpenThroughTheShellOrAreReportedMissing) {
   const std::string cwd = home->Cwd().string();
+  const auto opened = [&](const std::string& what) { return WineStandIn::Start(cwd, {what}); };
   const struct {
     QAction* command;
     const char* file;  // relative to the current directory
@@ -410,16 +411,15 @@ TEST_F(MainWindow, LocalDocumentsOpenThroughTheShellOrAreReportedMissing) {
     std::string started;  // what the shell was asked to open
     const char* missing;
   } cases[] = {
-      {Main->Overzch1, "verze.txt", "2.3\n", cwd + "|" + cwd + "/verze.txt",
-       "Soubor nebyl nalezen"},
+      {Main->Overzch1, "verze.txt", "2.3\n", opened(cwd + "/verze.txt"), "Soubor nebyl nalezen"},
       {Main->Domovskstrnka1, "Kelvarra.url",
        "[InternetShortcut]\r\nURL=http://kelvarra.cz/Client/\r\n",
-       cwd + "|http://kelvarra.cz/Client/", "Soubor nebyl nalezen"},
+       opened("http://kelvarra.cz/Client/"), "Soubor nebyl nalezen"},
       {Main->Strnkyserveru1, "Kelvarra.url",
        "[InternetShortcut]\r\nURL=http://kelvarra.cz/Client/\r\n",
-       cwd + "|http://kelvarra.cz/Client/", "Soubor nebyl nalezen"},
+       opened("http://kelvarra.cz/Client/"), "Soubor nebyl nalezen"},
       {Main->Npovda1, "napoveda/napoveda.htm", "<html></html>",
-       cwd + "|" + cwd + "/napoveda/napoveda.htm", "Nápověda nenalezena"},
+       opened(cwd + "/napoveda/napoveda.htm"), "Nápověda nenalezena"},
   };
   size_t starts = shell->Starts().size();
   for (const auto& c : cases) {

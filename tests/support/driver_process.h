@@ -23,6 +23,23 @@ namespace kv::test {
 
 inline constexpr int kDriverWaitMs = 120'000;  // never reached when all is well
 
+// The child's wait status, waiting at most kDriverWaitMs; a child that outlives the bound is
+// killed, and `timedOut` (when given) says so.
+inline int WaitBounded(pid_t pid, bool* timedOut = nullptr) {
+  bool late = false;
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    late = poll(&p, 1, kDriverWaitMs) != 1;
+    close(pidfd);
+    if (late) kill(pid, SIGKILL);
+  }
+  if (timedOut) *timedOut = late;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
 class DriverProcess {
  public:
   // Starts the driver with `args`, the environment of the test plus `env`.
@@ -80,13 +97,7 @@ class DriverProcess {
   // The wait status; the child is killed when it outlives the bound.
   int Wait() {
     if (pid_ <= 0) return status_;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      if (poll(&p, 1, kDriverWaitMs) != 1) kill(pid_, SIGKILL);
-      close(pidfd);
-    }
-    waitpid(pid_, &status_, 0);
+    status_ = WaitBounded(pid_);
     pid_ = -1;
     return status_;
   }

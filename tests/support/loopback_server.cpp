@@ -20,14 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace kv::test {
-namespace {
-
-std::string Python() {
-  const char* p = std::getenv("KV_PYTHON");
-  return p && *p ? p : "python3";
-}
-
-}  // namespace
 
 LoopbackServer::LoopbackServer() {
   std::string pattern = (fs::temp_directory_path() / "kvserver-XXXXXX").string();

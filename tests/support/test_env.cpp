@@ -44,6 +44,11 @@ static fs::path EnvPath(const char* name) {
 fs::path SourceDir() { return EnvPath("KV_SOURCE_DIR"); }
 fs::path BinaryDir() { return EnvPath("KV_BINARY_DIR"); }
 
+std::string Python() {
+  const char* p = std::getenv("KV_PYTHON");
+  return p && *p ? p : "python3";
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());

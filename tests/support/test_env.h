@@ -33,6 +33,8 @@ class TempHome {
 // The source tree and the build tree (from the test environment).
 std::filesystem::path SourceDir();
 std::filesystem::path BinaryDir();
+// The Python the build found (KV_PYTHON), else python3.
+std::string Python();
 
 // Whole-file helpers for fixtures.
 std::string ReadFile(const std::filesystem::path& path);

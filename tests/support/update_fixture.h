@@ -42,10 +42,9 @@ struct SigningKey {
   // `kind` ("client" or "pack"), its signature and the version file, under `site`/client.
   void Publish(const std::string& kind, const std::filesystem::path& installer,
                const std::string& version, const std::filesystem::path& site) const {
-    const char* python = std::getenv("KV_PYTHON");
-    Run(std::string("'") + (python && *python ? python : "python3") + "' '" +
-        (SourceDir() / "scripts" / "publish").string() + "' " + kind + " '" + installer.string() +
-        "' '" + version + "' '" + key.string() + "' '" + site.string() + "'");
+    Run("'" + Python() + "' '" + (SourceDir() / "scripts" / "publish").string() + "' " + kind +
+        " '" + installer.string() + "' '" + version + "' '" + key.string() + "' '" + site.string() +
+        "'");
   }
   // The key's base64 line, the form the store keeps.
   std::string PublicLine() const {

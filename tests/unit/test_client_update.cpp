@@ -3,7 +3,6 @@
 #include "platform/download_test_hook.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "tests/support/env_var.h"
 #include "tests/support/update_fixture.h"
 #include "update/client_update.h"
 #include "update/download.h"
@@ -96,7 +95,8 @@ TEST_F(ClientUpdate, ManualYesStartsTheVerifiedInstallerAndCloses) {
 
   const auto starts = wine.WaitForStarts(1);
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0], home.Cwd().string() + "|" + GetTempFolder().text() + "aktualizace.exe");
+  EXPECT_EQ(starts[0],
+            test::WineStandIn::Start(home.Cwd(), {GetTempFolder().text() + "aktualizace.exe"}));
   EXPECT_EQ(window.closeCount, 1);
   EXPECT_EQ(window.progress.back(), "0/20/20");
   EXPECT_TRUE(window.statuses.empty());
@@ -111,7 +111,7 @@ TEST_F(ClientUpdate, AutomaticYesStartsFromTheCurrentDirectoryThenRunsThePackChe
 
   const auto starts = wine.WaitForStarts(1);
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0], home.Cwd().string() + "|aktualizace.exe");
+  EXPECT_EQ(starts[0], test::WineStandIn::Start(home.Cwd(), {"aktualizace.exe"}));
   EXPECT_TRUE(fs::exists(home.Cwd() / "aktualizace.exe"));
   EXPECT_EQ(window.closeCount, 1);
   // No pack is installed, so the pack check asks; the program is ending, so that is a No.
@@ -169,7 +169,6 @@ TEST_F(ClientUpdate, OversizedVersionFileIsAFailedCheck) {
 }
 
 TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
-  const test::EnvVar stateHome("XDG_STATE_HOME", (home.Root() / "state").string());
   struct Case {
     const char* name;
     Signed how;

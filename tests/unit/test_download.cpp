@@ -113,7 +113,6 @@ TEST_F(Download, SmallFilesAreBoundInSize) {
 }
 
 TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
-  const test::EnvVar stateHome("XDG_STATE_HOME", (home.Root() / "state").string());
   SetDownloadTimesForTests(1, 2);
   server.Fail("/client/aktualizace.txt", "404");
   server.Fail("/client/aktualizacePack.txt", "trickle");

@@ -89,7 +89,8 @@ TEST_F(PackUpdate, YesStartsTheInstallerAndStaysOpen) {
   auto w = Check({true});
   const auto starts = wine.WaitForStarts(1);
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0], home.Cwd().string() + "|" + GetTempFolder().text() + "aktualizacePack.exe");
+  EXPECT_EQ(starts[0],
+            test::WineStandIn::Start(home.Cwd(), {GetTempFolder().text() + "aktualizacePack.exe"}));
   EXPECT_EQ(test::ReadFile(TempDir() / "aktualizacePack.exe"),
             "MZ installer /client/KvRClientPack.exe");
   EXPECT_FALSE(w.closeRequested);

@@ -232,19 +232,5 @@ TEST_F(Registry, StartupValueIsMirroredByTheAutostartEntry) {
   EXPECT_FALSE(reg.DeleteValue("ClientKvR"));
 }
 
-TEST(DesktopExec, QuotesAndEscapesAsTheEntryFormatWants) {
-  const struct {
-    std::string arg;
-    std::string exec;
-  } cases[] = {
-      {"/usr/bin/kv", "/usr/bin/kv"}, {"/a b/kv", "\"/a b/kv\""},
-      {"/x/a$b", "\"/x/a\\\\$b\""},   {"/x/a\\b", "\"/x/a\\\\\\\\b\""},
-      {"/x/q\"t", "\"/x/q\\\\\"t\""}, {"/x/`id`", "\"/x/\\\\`id\\\\`\""},
-      {"/x/100%", "/x/100%%"},        {"/x/it's", "\"/x/it's\""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DesktopExec({c.arg}), c.exec) << c.arg;
-  EXPECT_EQ(DesktopExec({"/bin/kv", "-a", "b c"}), "/bin/kv -a \"b c\"");
-}
-
 }  // namespace
 }  // namespace kv

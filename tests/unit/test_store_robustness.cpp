@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/autostart.h"
 #include "platform/reg_file.h"
 #include "platform/registry.h"
+#include "tests/support/driver_process.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/test_env.h"
 
@@ -22,7 +22,6 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kWaitMs = 60'000;  // bound of every wait; never reached when all is well
 
 // Runs `body` in a child process that dies with the test.
 pid_t Spawn(const std::function<void()>& body) {
@@ -37,27 +36,18 @@ pid_t Spawn(const std::function<void()>& body) {
   _exit(0);
 }
 
-// The child's wait status, waiting at most kWaitMs; the child is killed on time-out.
+// The child's wait status, bounded; a child that does not end in time fails the test.
 int WaitFor(pid_t pid) {
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    const int ready = poll(&p, 1, kWaitMs);
-    close(pidfd);
-    if (ready != 1) {
-      ADD_FAILURE() << "child " << pid << " did not end in time";
-      kill(pid, SIGKILL);
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  bool late = false;
+  const int status = test::WaitBounded(pid, &late);
+  if (late) ADD_FAILURE() << "child " << pid << " did not end in time";
   return status;
 }
 
-// Reads one byte from `fd`, waiting at most kWaitMs; false at the end or on time-out.
+// Reads one byte from `fd`, waiting at most kDriverWaitMs; false at the end or on time-out.
 bool ReadByte(int fd) {
   pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, kWaitMs) != 1) return false;
+  if (poll(&p, 1, test::kDriverWaitMs) != 1) return false;
   char c;
   return read(fd, &c, 1) == 1;
 }
