@@ -236,12 +236,11 @@ TEST_F(MainWindow, ShortcutKeysRunTheirCommands) {
   // the error box, stores nothing and lets the window close all the same, so the user can
   // always quit. (A real close would end this test program.)
   Activate(Main);
-  const fs::path lock = home->UserReg().string() + ".lock";
   const std::string good = ReadFile(home->UserReg());
-  fs::remove(lock);
-  fs::create_directory(lock);
-  EXPECT_TRUE(Main->FormClose());
-  fs::remove(lock);
+  {
+    const BlockedStoreLock blocked(*home);
+    EXPECT_TRUE(Main->FormClose());
+  }
   ASSERT_EQ(answerer.Count("error"), 1);
   EXPECT_EQ(answerer.calls.back().text, "Failed to set data for 'name'");
   EXPECT_EQ(ReadFile(home->UserReg()), good);

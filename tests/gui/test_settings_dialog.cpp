@@ -454,12 +454,11 @@ TEST_F(SettingsDialog, AFailingStoreWriteKeepsTheDialogOpenAndTheMenusOnTheNewLi
     settings->Button6->click();
     ASSERT_EQ(settings->ListView1->topLevelItemCount(), 1);
     // A store that cannot be written: no lock can be taken beside it.
-    const fs::path lock = home.UserReg().string() + ".lock";
     const std::string before = ReadFile(home.UserReg());
-    fs::remove(lock);
-    fs::create_directory(lock);
-    settings->Button1->click();
-    fs::remove(lock);
+    {
+      const BlockedStoreLock blocked(home);
+      settings->Button1->click();
+    }
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(answerer.Count("error"), 1);
     EXPECT_EQ(ReadFile(home.UserReg()), before);  // nothing of the save was stored

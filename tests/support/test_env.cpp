@@ -35,6 +35,17 @@ TempHome::~TempHome() {
   fs::remove_all(root_, ec);
 }
 
+BlockedStoreLock::BlockedStoreLock(const TempHome& home)
+    : lock_(home.UserReg().string() + ".lock") {
+  fs::remove(lock_);
+  fs::create_directories(lock_);
+}
+
+BlockedStoreLock::~BlockedStoreLock() {
+  std::error_code ec;
+  fs::remove(lock_, ec);
+}
+
 static fs::path EnvPath(const char* name) {
   const char* v = std::getenv(name);
   if (!v) throw std::runtime_error(std::string(name) + " is not set; run the tests through ctest");

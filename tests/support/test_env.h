@@ -30,6 +30,19 @@ class TempHome {
   std::deque<EnvVar> env_;
 };
 
+// While it lives, the store's lock cannot be taken (a folder stands where the lock file goes),
+// so every store write fails and the store file stays as it is.
+class BlockedStoreLock {
+ public:
+  explicit BlockedStoreLock(const TempHome& home);
+  ~BlockedStoreLock();
+  BlockedStoreLock(const BlockedStoreLock&) = delete;
+  BlockedStoreLock& operator=(const BlockedStoreLock&) = delete;
+
+ private:
+  std::filesystem::path lock_;
+};
+
 // The source tree and the build tree (from the test environment).
 std::filesystem::path SourceDir();
 std::filesystem::path BinaryDir();

@@ -206,7 +206,7 @@ TEST(StoreRobustness, DamagedFileThatCannotBeSetAsideIsNeverReplaced) {
   test::TempHome home;
   const std::string damaged = "WINE REGISTRY Version 2\n\"v\"=\"before any key\"\n";
   test::WriteFile(home.UserReg(), damaged);
-  fs::create_directories(home.UserReg().string() + ".lock");  // no lock, so no move
+  const test::BlockedStoreLock blocked(home);  // no lock, so no move
 
   TRegistry reg(KEY_READ);
   EXPECT_FALSE(reg.OpenKey("\\Software", false));
@@ -230,9 +230,8 @@ TEST(StoreRobustness, KeyThatCannotBeCreatedIsAWriteError) {
   test::TempHome home;
   SaveServerList({{"a", "b", "c"}});
   const std::string before = test::ReadFile(home.UserReg());
-  // The folder keeps its file but takes no new one (a file where the lock must go).
-  fs::remove(home.UserReg().string() + ".lock");
-  fs::create_directories(home.UserReg().string() + ".lock");
+  // The folder keeps its file but takes no new one (a folder where the lock must go).
+  const test::BlockedStoreLock blocked(home);
 
   const struct {
     std::function<void()> attempt;
