@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "platform/download_test_hook.h"
+#include "platform/http_download_test_hook.h"
 #include "platform/log.h"
+#include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/update_fixture.h"
 #include "update/client_update.h"
-#include "update/download.h"
 
 namespace fs = std::filesystem;
 

@@ -6,14 +6,16 @@
 #include <filesystem>
 
 #include "core/constants.h"
-#include "platform/download_test_hook.h"
+#include "platform/http_download.h"
+#include "platform/http_download_test_hook.h"
 #include "platform/log.h"
+#include "platform/temp_folder.h"
 #include "tests/support/env_var.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/fsync_spy.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_env.h"
-#include "update/download.h"
+#include "update/download_progress.h"
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/update_fixture.h"
-#include "update/download.h"
 #include "update/pack_update.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,201 @@
+#include "platform/gui/busy_loop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "platform/gui/application.h"
+#include "platform/gui/termination_watch.h"
+#include "platform/log.h"
+
+namespace kv {
+namespace {
+
+constexpr int kPollMilliseconds = 100;
+// How long a program that exits meanwhile waits for the cancelled work to clean up.
+constexpr int kExitWaitMilliseconds = 5000;
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return true;
+    default: return false;
+  }
+}
+
+// What the desktop asked meanwhile; a later request of higher rank wins.
+enum class Request { None, CloseMain, SessionQuit, Signal };
+
+// Drops all input, and takes the main window's close request from the desktop and the
+// session manager's quit as requests instead of carrying them out.
+class Restriction : public QObject {
+ public:
+  Restriction(QWidget& main, std::function<void(Request)> note)
+      : main_(main), note_(std::move(note)) {
+    qApp->installEventFilter(this);
+  }
+  ~Restriction() override { qApp->removeEventFilter(this); }
+  Restriction(const Restriction&) = delete;
+  Restriction& operator=(const Restriction&) = delete;
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (IsInput(type)) return true;
+    if (type == QEvent::Close && target == &main_ && event->spontaneous()) {
+      event->ignore();
+      note_(Request::CloseMain);
+      return true;
+    }
+    if (type == QEvent::Quit && target == qApp) {
+      event->ignore();
+      note_(Request::SessionQuit);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QWidget& main_;
+  std::function<void(Request)> note_;
+};
+
+// The work under way, for a program that calls exit() meanwhile (Qt does when the display
+// is lost): its cancel is called and it gets a moment to clean up.
+struct RunningWork {
+  std::mutex mutex;
+  const BusyWork* work = nullptr;
+  QThread* thread = nullptr;
+};
+
+RunningWork& Running() {
+  static auto* running = new RunningWork;  // never destroyed: the exit handler uses it
+  return *running;
+}
+
+void CancelAtExit() {
+  RunningWork& running = Running();
+  std::lock_guard lock(running.mutex);
+  if (!running.thread) return;
+  log::Info("busy", "the program is ending: the work under way is cancelled");
+  running.work->cancel();
+  running.thread->wait(QDeadlineTimer(kExitWaitMilliseconds));
+}
+
+class RunningScope {
+ public:
+  RunningScope(const BusyWork& work, QThread& thread) {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(&CancelAtExit); });
+    RunningWork& running = Running();
+    std::lock_guard lock(running.mutex);
+    running.work = &work;
+    running.thread = &thread;
+  }
+  ~RunningScope() {
+    RunningWork& running = Running();
+    std::lock_guard lock(running.mutex);
+    running.work = nullptr;
+    running.thread = nullptr;
+  }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+};
+
+}  // namespace
+
+bool RunBusy(QWidget& mainWindow, const BusyWork& work) {
+  const Application::BusyScope busy = Application::Instance().EnterBusy();
+  QEventLoop loop;
+  Request request = Request::None;
+  const auto note = [&](Request r) {
+    if (request == Request::None) {
+      log::Info("busy", r == Request::CloseMain ? "the desktop asked to close the window: the "
+                                                  "work under way is cancelled"
+                                                : "the session is ending: the work under way is "
+                                                  "cancelled");
+      work.cancel();
+    }
+    if (r > request) request = r;
+  };
+  const Restriction restriction(mainWindow, note);
+  TerminationWatch termination;
+  QObject::connect(&termination, &TerminationWatch::Ended, &loop, [&] { note(Request::Signal); });
+
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  const std::unique_ptr<QThread> thread(QThread::create([&] {
+    try {
+      work.run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  }));
+  QTimer poll;
+  poll.setInterval(kPollMilliseconds);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (work.poll) work.poll();
+  });
+  {
+    const RunningScope running(work, *thread);
+    thread->start();
+    poll.start();
+    // The loop also ends when the application is told to quit; the work is waited for.
+    while (!done) loop.exec();
+    poll.stop();
+    thread->wait();
+  }
+
+  // What the desktop asked is carried out now that the work has cleaned up.
+  switch (request) {
+    case Request::Signal: termination.EndAsSignalled();
+    case Request::SessionQuit: QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); break;
+    case Request::CloseMain:
+      QMetaObject::invokeMethod(
+          &mainWindow,
+          [window = QPointer<QWidget>(&mainWindow)] {
+            if (window) window->close();
+          },
+          Qt::QueuedConnection);
+      break;
+    case Request::None: break;
+  }
+  if (failure) std::rethrow_exception(failure);
+  return request != Request::None;
+}
+
+}  // namespace kv
