@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
@@ -74,7 +75,9 @@ class Restriction : public QObject {
   bool eventFilter(QObject* target, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (IsInput(type)) return true;
-    if (type == QEvent::Close && target == &main_ && event->spontaneous()) {
+    // The desktop's close reaches the native window first; nothing of the program closes the
+    // main window meanwhile, so every close of it is the desktop's.
+    if (type == QEvent::Close && (target == main_.windowHandle() || target == &main_)) {
       event->ignore();
       note_(Request::CloseMain);
       return true;
