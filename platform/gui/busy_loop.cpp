@@ -4,7 +4,6 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -137,33 +136,37 @@ class RunningScope {
   RunningScope& operator=(const RunningScope&) = delete;
 };
 
-}  // namespace
+// The work under the restricted loop, and what the desktop asked meanwhile.
+struct Outcome {
+  Request request = Request::None;
+  int signal = 0;
+  std::exception_ptr failure;
+};
 
-bool RunBusy(QWidget& mainWindow, const BusyWork& work) {
+Outcome RunRestricted(QWidget& mainWindow, const BusyWork& work) {
   const Application::BusyScope busy = Application::Instance().EnterBusy();
   QEventLoop loop;
-  Request request = Request::None;
+  Outcome outcome;
   const auto note = [&](Request r) {
-    if (request == Request::None) {
+    if (outcome.request == Request::None) {
       log::Info("busy", r == Request::CloseMain ? "the desktop asked to close the window: the "
                                                   "work under way is cancelled"
                                                 : "the session is ending: the work under way is "
                                                   "cancelled");
       work.cancel();
     }
-    if (r > request) request = r;
+    if (r > outcome.request) outcome.request = r;
   };
   const Restriction restriction(mainWindow, note);
   TerminationWatch termination;
   QObject::connect(&termination, &TerminationWatch::Ended, &loop, [&] { note(Request::Signal); });
 
   std::atomic<bool> done{false};
-  std::exception_ptr failure;
   const std::unique_ptr<QThread> thread(QThread::create([&] {
     try {
       work.run();
     } catch (...) {
-      failure = std::current_exception();
+      outcome.failure = std::current_exception();
     }
     done = true;
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -173,32 +176,36 @@ bool RunBusy(QWidget& mainWindow, const BusyWork& work) {
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
     if (work.poll) work.poll();
   });
-  {
-    const RunningScope running(work, *thread);
-    thread->start();
-    poll.start();
-    // The loop also ends when the application is told to quit; the work is waited for.
-    while (!done) loop.exec();
-    poll.stop();
-    thread->wait();
-  }
+  const RunningScope running(work, *thread);
+  thread->start();
+  poll.start();
+  // The loop also ends when the application is told to quit; the work is waited for.
+  while (!done) loop.exec();
+  poll.stop();
+  thread->wait();
+  outcome.signal = termination.Caught();
+  return outcome;
+}
 
-  // What the desktop asked is carried out now that the work has cleaned up.
-  switch (request) {
-    case Request::Signal: termination.EndAsSignalled();
-    case Request::SessionQuit: QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); break;
-    case Request::CloseMain:
-      QMetaObject::invokeMethod(
-          &mainWindow,
-          [window = QPointer<QWidget>(&mainWindow)] {
-            if (window) window->close();
-          },
-          Qt::QueuedConnection);
+}  // namespace
+
+bool RunBusy(QWidget& mainWindow, const BusyWork& work) {
+  const Outcome outcome = RunRestricted(mainWindow, work);
+  // What the desktop asked is carried out now that the work has cleaned up, at once and with
+  // the guard open again, as it would have been without the work: the caller then finds the
+  // program ending (a question answers No at once).
+  switch (outcome.request) {
+    case Request::Signal: TerminationWatch::EndBy(outcome.signal);
+    case Request::SessionQuit: {
+      QEvent quit(QEvent::Quit);
+      QCoreApplication::sendEvent(qApp, &quit);
       break;
+    }
+    case Request::CloseMain: mainWindow.close(); break;
     case Request::None: break;
   }
-  if (failure) std::rethrow_exception(failure);
-  return request != Request::None;
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
+  return outcome.request != Request::None;
 }
 
 }  // namespace kv

@@ -18,13 +18,15 @@ struct BusyWork {
 // then input reaches no window (no menu, shortcut, tray icon or dialog button acts) and the
 // application's guard runs no handler. What the desktop asks meanwhile:
 // - the close of `mainWindow` (its close button, the window manager's close key): `cancel`,
-//   and once `run` has ended the window is closed as usual, from the message loop;
+//   and once `run` has ended, before this returns, the window is closed as usual;
 // - the close of a dialog: the dialog closes, so that a modal one no longer keeps the main
 //   window from being closed (none of its handlers runs);
 // - the session's end: `cancel`, and once `run` has ended the program goes on ending as it
 //   would have: a termination signal ends it by that signal; a session manager's quit is
-//   delivered again; a lost display (Qt then calls exit) ends it once `run` has ended.
-// True when `cancel` was called: the caller stops what it was doing.
+//   delivered before this returns; a lost display (Qt then calls exit) ends it once `run`
+//   has ended.
+// True when `cancel` was called: the program is ending, and the caller stops what it was
+// doing.
 bool RunBusy(QWidget& mainWindow, const BusyWork& work);
 
 }  // namespace kv

@@ -3,7 +3,7 @@
 // session's manager or systemd, SIGHUP when the terminal goes, SIGINT. Normally such a
 // signal ends the launcher at once, storing nothing. While a watch lives it is caught
 // instead and reported by Ended() from the message loop, so that work under way can be
-// undone first; EndAsSignalled() then ends the program as the signal would have.
+// undone first; EndBy() then ends the program as the signal would have.
 #include <QObject>
 
 class QSocketNotifier;
@@ -20,8 +20,8 @@ class TerminationWatch : public QObject {
 
   // The signal caught, or 0.
   int Caught() const { return caught_; }
-  // Ends the program by the signal caught, with its usual handling.
-  [[noreturn]] void EndAsSignalled();
+  // Ends the program by `signal` with its usual handling, once the watch is gone.
+  [[noreturn]] static void EndBy(int signal);
 
  signals:
   void Ended();

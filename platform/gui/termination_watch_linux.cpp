@@ -63,8 +63,7 @@ TerminationWatch::~TerminationWatch() {
   }
 }
 
-void TerminationWatch::EndAsSignalled() {
-  const int number = caught_ != 0 ? caught_ : SIGTERM;
+void TerminationWatch::EndBy(int number) {
   signal(number, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);

@@ -154,7 +154,7 @@ TEST_F(BusyLoop, AWindowMinimisedMeanwhileStaysOutOfTheTray) {
 }
 
 // The session manager's quit (its "die"): the work is cancelled, and the quit is delivered
-// again once it has ended.
+// once it has ended.
 TEST_F(BusyLoop, TheSessionsEndCancelsTheWorkAndIsDeliveredAfter) {
   QuitCatcher catcher;
   qApp->installEventFilter(&catcher);
@@ -171,13 +171,13 @@ TEST_F(BusyLoop, TheSessionsEndCancelsTheWorkAndIsDeliveredAfter) {
   EXPECT_TRUE(closing);
   EXPECT_TRUE(work.cancelled);
   EXPECT_EQ(quitsDuring, 0);
-  Settle();
   EXPECT_EQ(catcher.quits, 1);
   qApp->removeEventFilter(&catcher);
 }
 
 // The desktop's close of the main window: the work is cancelled; the window stays until it
-// has ended, then closes as usual from the message loop, storing its placement.
+// has ended, then closes as usual, storing its placement, and what follows finds the program
+// ending.
 TEST_F(BusyLoop, ACloseRequestCancelsTheWorkAndClosesOnceItHasEnded) {
   EndlessWork work;
   bool visibleAfterTheRequest = false;
@@ -190,13 +190,11 @@ TEST_F(BusyLoop, ACloseRequestCancelsTheWorkAndClosesOnceItHasEnded) {
   EXPECT_TRUE(closing);
   EXPECT_TRUE(work.cancelled);
   EXPECT_TRUE(visibleAfterTheRequest);
-  EXPECT_TRUE(Main->isVisible());
-  EXPECT_FALSE(PlacementStored());
-
-  Settle();
   EXPECT_FALSE(Main->isVisible());
   EXPECT_TRUE(Application::Instance().Terminated());
   EXPECT_TRUE(PlacementStored());
+  EXPECT_FALSE(Main->Confirm("Again?"));
+  EXPECT_TRUE(answerer.calls.empty());
 }
 
 }  // namespace
