@@ -56,6 +56,7 @@ void TCoolTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available) {
 }
 
 void TCoolTrayIcon::ShowMainForm() {
+  hidePending_ = false;
   Application& app = Application::Instance();
   app.Restore();
   if (mainForm_->isMinimized())
@@ -66,11 +67,14 @@ void TCoolTrayIcon::ShowMainForm() {
 
 bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event) {
   // Minimised with MinimizeToTray on: hide the window and its taskbar entry, unless there is
-  // no tray to bring it back from.
+  // no tray to bring it back from. Decided when it is minimised: on Wayland, where the
+  // compositor never tells, the window calls itself restored again at once.
   if (watched == mainForm_ && event->type() == QEvent::WindowStateChange &&
       mainForm_->isMinimized() && MinimizeToTray && TrayAvailable()) {
+    hidePending_ = true;
     QTimer::singleShot(0, mainForm_, [this] {
-      if (mainForm_->isMinimized()) mainForm_->hide();
+      if (hidePending_) mainForm_->hide();
+      hidePending_ = false;
     });
   }
   return QObject::eventFilter(watched, event);

@@ -49,6 +49,8 @@ class TCoolTrayIcon : public QObject {
   QWidget* mainForm_;
   QSystemTrayIcon* icon_ = nullptr;
   bool trayAvailable_ = false;
+  // A minimise asked to hide the window, and nothing has shown it since.
+  bool hidePending_ = false;
 };
 
 }  // namespace kv
