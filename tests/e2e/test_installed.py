@@ -132,9 +132,10 @@ class Installed(e2e.LauncherTestCase):
     def test_copyright_changelog_and_manual_page(self):
         listed = subprocess.run(["dpkg", "-c", str(self.deb)], capture_output=True, text=True,
                                 check=True).stdout
+        modes = {line.split()[-1].removeprefix("./"): line.split()[0] for line in listed.splitlines()}
         for path in (f"{DOC}/copyright", f"{DOC}/changelog.gz", MANUAL):
-            self.assertRegex(listed, rf"(?m)^-rw-r--r-- root/root .* \./{re.escape(path)}$", path)
-        self.assertNotIn("/usr/bin/", listed)  # the program is a game's (/usr/games)
+            self.assertEqual(modes.get(path), "-rw-r--r--", path)
+        self.assertEqual(modes.get(PROGRAM[1:]), "-rwxr-xr-x")  # a game's program, in /usr/games
 
         # Compressed reproducibly: no time stamp, no file name in the gzip header.
         for path in (f"{DOC}/changelog.gz", MANUAL):
