@@ -11,6 +11,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/qt_translations.h"
 #include "platform/gui/single_instance.h"
+#include "platform/gui/window_system.h"
 #include "platform/temp_folder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -19,10 +20,13 @@
 
 int main(int argc, char** argv) {
   if (kv::AnswerInfoOption(argc, argv)) return 0;
+  // Chosen before Qt, which aborts when it finds no display.
+  kv::WindowSystem windowSystem(argc, argv);
+  if (!windowSystem.Usable()) return 1;
   // Chromium's sandbox cannot run as root.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication qtApp(argc, argv);
+  QApplication qtApp(windowSystem.Argc(), windowSystem.Argv());
   QApplication::setQuitOnLastWindowClosed(false);
   // The web engine's start-up report is not for players.
   QLoggingCategory::setFilterRules(

@@ -160,7 +160,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
 
   CoolTrayIcon1 = new TCoolTrayIcon(this);
   CoolTrayIcon1->SetHint("Kelvarra- client");
-  CoolTrayIcon1->SetIcon(ApplicationIcon());
+  CoolTrayIcon1->SetIcon(InstalledApplicationIcon());
   CoolTrayIcon1->SetPopupMenu(PopupMenu2);
   CoolTrayIcon1->MinimizeToTray = true;
   connect(CoolTrayIcon1, &TCoolTrayIcon::DblClick, this,

@@ -299,6 +299,19 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
   Main->CoolTrayIcon1->MinimizeToTray = true;
 }
 
+// Where the compositor never tells that a window is minimised (Wayland), Qt calls the window
+// restored again at once: the minimise still hides it to the tray.
+TEST_F(MainWindow, AMinimiseThatThePlatformTakesBackAtOnceStillHidesToTheTray) {
+  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  TrayEntry("Shovat")->trigger();
+  Main->setWindowState(Main->windowState() & ~Qt::WindowMinimized);
+  Settle();
+  EXPECT_FALSE(Main->isVisible());
+  TrayEntry("Zobrazit")->trigger();
+  EXPECT_TRUE(Main->isVisible());
+  Activate(Main);
+}
+
 // The desktop's tray goes away with the window hidden in it: the window comes back. The
 // Settings dialog's tray options say, while there is no tray, that they do nothing.
 TEST_F(MainWindow, ATrayThatGoesAwayShowsTheHiddenWindowAndTheTrayOptionsSaySo) {
