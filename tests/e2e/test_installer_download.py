@@ -105,7 +105,6 @@ class InstallerDownload(e2e.LauncherTestCase):
         asked = time.monotonic()
         self.desktop.xdotool("key", "--clearmodifiers", "alt+F4")
         self.assertEqual(self.launcher.wait(e2e.STEP_TIMEOUT), 0)
-        print(f"ended {time.monotonic() - asked:.2f} s after the close key")
         self.assertLess(time.monotonic() - asked, CLOSE_BOUND)
         self.assert_download_cancelled(world)
         _, keys = e2e.read_registry(world.user_reg)
