@@ -153,7 +153,13 @@ Result Perform(CURL* easy, Body& body, TransferControl* control, const char* err
   CURLM* multi = run.multi;
   TransferControlAccess::SetWaker(control, [multi] { curl_multi_wakeup(multi); });
 
+  // The loop of curl_easy_perform, with a cancel and a deadline of its own.
   for (;;) {
+    // Woken by the network, a cancel, or once a second for the deadline.
+    if (const CURLMcode m = curl_multi_poll(multi, nullptr, 0, 1000, nullptr); m != CURLM_OK) {
+      failure = curl_multi_strerror(m);
+      return Result::Failed;
+    }
     if (control && control->Cancelled()) return Result::Cancelled;
     int running = 0;
     if (const CURLMcode m = curl_multi_perform(multi, &running); m != CURLM_OK) {
@@ -165,11 +171,6 @@ Result Perform(CURL* easy, Body& body, TransferControl* control, const char* err
       const auto seconds =
           std::chrono::duration_cast<std::chrono::seconds>(*body.deadline - body.start).count();
       failure = "the file did not arrive within " + std::to_string(seconds) + " s";
-      return Result::Failed;
-    }
-    // Woken by the network, a cancel, or once a second for the deadline.
-    if (const CURLMcode m = curl_multi_poll(multi, nullptr, 0, 1000, nullptr); m != CURLM_OK) {
-      failure = curl_multi_strerror(m);
       return Result::Failed;
     }
   }
