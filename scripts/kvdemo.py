@@ -241,23 +241,29 @@ class World:
 
 class Desktop:
     """An X server with a window manager, for a launcher that has no display; with `tray`, a
-    notification area (trayer) too. A failed start stops whatever it had started."""
+    notification area (trayer) too. `screen` is its size in device pixels; `dpi`, when given,
+    is the desktop's font resolution (Xft.dpi), which scales Qt's windows by dpi / 96. A failed
+    start stops whatever it had started."""
 
-    def __init__(self, tray=False):
+    def __init__(self, tray=False, screen="1024x768", dpi=None):
         self.xvfb = self.wm = self.tray = None
         try:
-            self._start()
+            self._start(screen)
+            if dpi:
+                # As xrdb would set it: Qt reads the root window's resources at its start.
+                subprocess.run(["xprop", "-display", self.display, "-root", "-format", "RESOURCE_MANAGER", "8s",
+                                "-set", "RESOURCE_MANAGER", f"Xft.dpi:\t{dpi}\n"], check=True)
             if tray:
                 self.start_tray()
         except BaseException:
             self.stop()
             raise
 
-    def _start(self):
+    def _start(self, screen):
         read_fd, write_fd = os.pipe()
         try:
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"],
                 pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
         finally:
