@@ -51,12 +51,13 @@ class WindowPlacement(e2e.LauncherTestCase):
                 self.click_tray_icon(repeat=2)
                 self.main = kvdemo.wait_for(self._main_window, e2e.STEP_TIMEOUT, "the window shown from the tray")
             if expected["Maximized"]:
+                # It comes up maximised; a double click on its title bar restores it to the
+                # stored place, and another maximises it again for the close.
                 kvdemo.wait_for(self.maximised, e2e.STEP_TIMEOUT, "the window to come up maximised")
-                # Restored by a double click on its title bar: to the stored place.
-                self.desktop.xdotool("mousemove", "300", "8", "click", "--repeat", "2", "--delay", "80", "1")
+                self.double_click(300, 8)
                 kvdemo.wait_for(lambda: not self.maximised(), e2e.STEP_TIMEOUT, "the window to be restored")
                 self.assert_frame_at(expected, self.scale(case))
-                self.desktop.xdotool("mousemove", str(expected["Left"] + 100), str(expected["Top"] + 8), "click", "--repeat", "2", "--delay", "80", "1")
+                self.double_click(expected["Left"] + 100, expected["Top"] + 8)
                 kvdemo.wait_for(self.maximised, e2e.STEP_TIMEOUT, "the window maximised again")
             else:
                 self.assert_frame_at(expected, self.scale(case))
@@ -78,6 +79,9 @@ class WindowPlacement(e2e.LauncherTestCase):
         except TimeoutError:
             pass
         self.assertTrue(near(), f"frame {self.frame(self.main)[0]}, wanted {wanted} (device pixels)")
+
+    def double_click(self, x, y):
+        self.desktop.xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
 
     def maximised(self):
         return "_NET_WM_STATE_MAXIMIZED_HORZ" in subprocess.run(
