@@ -191,6 +191,20 @@ class LauncherTestCase(unittest.TestCase):
                              "click", "--repeat", str(repeat), "--delay", "80", str(button))
         return icon
 
+    def show_from_tray(self):
+        """Double-clicks the tray icon; returns the main window once it is shown. On a loaded
+        machine the two clicks can reach the X server too far apart to count as a double click,
+        so a double click that shows nothing is given again, twice at the most."""
+        for attempt in range(3):
+            self.click_tray_icon(repeat=2)
+            try:
+                self.main = kvdemo.wait_for(self._main_window, STEP_TIMEOUT / 3, "the window shown from the tray",
+                                            self.launcher)
+                return self.main
+            except TimeoutError:
+                if attempt == 2:
+                    raise
+
     def tray_menu(self, *keys):
         """Opens the tray icon's menu and presses `keys` in it."""
         kvdemo.wait_for(self.tray_icon, START_TIMEOUT, "the tray icon", self.launcher)

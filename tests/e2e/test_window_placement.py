@@ -48,8 +48,7 @@ class WindowPlacement(e2e.LauncherTestCase):
             kvdemo.wait_for(lambda: self.launcher.poll() is not None, e2e.STEP_TIMEOUT, "the launcher to end")
         else:
             if case.shown == "tray":
-                self.click_tray_icon(repeat=2)
-                self.main = kvdemo.wait_for(self._main_window, e2e.STEP_TIMEOUT, "the window shown from the tray")
+                self.show_from_tray()
             if expected["Maximized"]:
                 # It comes up maximised; a double click on its title bar restores it to the
                 # stored place, and another maximises it again for the close.
