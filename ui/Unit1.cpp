@@ -96,6 +96,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   Pipojit1 = MainMenu1->addAction(ImageList1(2), "Připojit na KvR!");
   Pipojit1->setStatusTip("Zpustí hru nastavenou v nastavení/základní");
   connect(Pipojit1, &QAction::triggered, this, Guarded(this, &TMain::Pipojit1Click));
+  AddMenuBarKeys(MainMenu1);  // F10, F6
 
   // The menu commands' shortcuts (shown beside their captions, read as their key bindings)
   // act from every window of the program while no modal dialog is open.
@@ -206,7 +207,6 @@ void TMain::FormCreate() {
     if (State.ShowOnlineAtStart) Onlineplayers1Click();
     // Fails silently when the bar has no such item.
     RightJustifyMenuBarItem(MainMenu1, 3);
-    AddMenuBarKeys(MainMenu1);
   });
 }
 

@@ -29,9 +29,8 @@ QList<QAction*> BarMenus(const QMenuBar* bar) {
 }
 
 // A command of the bar standing at its right end: drawn by the style as the bar's items are
-// (highlighted under the mouse or with the keyboard focus, no button frame), with its
-// picture and caption; no tooltip. The arrow keys lead from the bar's last menu to it and
-// from it to the first, as along the bar's own items.
+// (no button frame), with its picture and caption; no tooltip. The arrow keys lead from the bar's
+// last menu to it and from it to the first, as along the bar's own items.
 class RightJustifiedItem : public QWidget {
  public:
   RightJustifiedItem(QAction* action, QMenuBar* bar) : QWidget(bar), action_(action), bar_(bar) {
@@ -88,9 +87,12 @@ class RightJustifiedItem : public QWidget {
     option.menuItemType = QStyleOptionMenuItem::Normal;
     option.rect = rect();
     option.palette = parentWidget()->palette();
-    const bool hot = (underMouse() || hasFocus()) && isEnabled();
-    if (hot) option.state |= QStyle::State_Selected;
-    if (hot && pressed_) option.state |= QStyle::State_Sunken;
+    // Pressed, or with the keyboard focus, it looks as the bar's item whose menu is open (the
+    // only highlight some styles give the bar).
+    const bool hot = underMouse() && isEnabled();
+    const bool current = ((hot && pressed_) || hasFocus()) && isEnabled();
+    if (hot || current) option.state |= QStyle::State_Selected;
+    if (current) option.state |= QStyle::State_Sunken;
     // The style's item without text or picture is the bar's highlight; both go on top.
     style()->drawControl(QStyle::CE_MenuBarEmptyArea, &option, &painter, this);
     style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, this);
@@ -102,7 +104,7 @@ class RightJustifiedItem : public QWidget {
     const QRect textRect(iconRect.right() + 5, 0, width() - iconRect.right() - 5, height());
     style()->drawItemText(
         &painter, textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, option.palette,
-        isEnabled(), Caption(), hot && pressed_ ? QPalette::HighlightedText : QPalette::ButtonText);
+        isEnabled(), Caption(), current ? QPalette::HighlightedText : QPalette::ButtonText);
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;

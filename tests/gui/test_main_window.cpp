@@ -261,13 +261,15 @@ TEST_F(MainWindow, TheArrowsAndTabReachTheConnectCommandSpaceRunsItEscapeLeavesI
     return QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000);
   };
 
-  // Right, past the bar's last menu.
+  // Right, past the bar's last menu. The focus shows, as the bar shows its current item.
+  const QImage unfocused = item->grab().toImage();
   Main->MainMenu1->setActiveAction(Main->Servery1->menuAction());
   ASSERT_TRUE(open(Main->Servery1));
   QTest::keyClick(Main->Servery1, Qt::Key_Right);
   EXPECT_TRUE(item->hasFocus());
   EXPECT_FALSE(Main->Servery1->isVisible());
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_NE(item->grab().toImage(), unfocused);
 
   // From it along the bar, both ways round.
   const struct {
