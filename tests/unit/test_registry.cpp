@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/autostart.h"
-#include "platform/reg_file.h"
+#include "platform/wine_registry_format.h"
 #include "platform/registry.h"
 #include "tests/support/test_env.h"
 

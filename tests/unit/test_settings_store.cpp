@@ -10,7 +10,7 @@
 
 #include "core/constants.h"
 #include "core/settings_store.h"
-#include "platform/reg_file.h"
+#include "platform/wine_registry_format.h"
 #include "platform/registry.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/test_env.h"

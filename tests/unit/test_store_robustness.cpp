@@ -12,7 +12,7 @@
 
 #include "core/settings_store.h"
 #include "platform/autostart.h"
-#include "platform/reg_file.h"
+#include "platform/wine_registry_format.h"
 #include "platform/registry.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/fake_window.h"
