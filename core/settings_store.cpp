@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/constants.h"
+#include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -228,14 +229,24 @@ void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
   if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteString("Edit5", values.skinFile);
   if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteBool("Boolean", values.showSkins);
   WriteOptions(reg, values, settingsDialogShown, OptionType::Flag);
-
-  if (reg.OpenKey(RunKey, true)) {
-    if (values.startWithWindows)
-      reg.WriteString("ClientKvR", RunCommand(programPath));
-    else
-      reg.DeleteValue("ClientKvR");
-  }
+  StoreStartAtLogin(batch, values.startWithWindows, programPath);
   batch.Commit();
+}
+
+void StoreStartAtLogin(RegistryBatch& batch, bool on, const AnsiString& programPath) {
+  static const AnsiString name = "ClientKvR";
+  TRegistry reg(KEY_WRITE);
+  if (!reg.OpenKey(RunKey, true)) return;
+  std::optional<AnsiString> command;
+  if (on) {
+    command = RunCommand(programPath);
+    reg.WriteString(name, *command);
+  } else {
+    reg.DeleteValue(name);
+  }
+  // The desktop does not read the Windows value: its own entry follows it, under the store's
+  // lock and all or nothing with it.
+  batch.Also(name, [command] { return ChangeAutostart(command); });
 }
 
 void SaveDialogAndServerList(const SettingsDialogValues& values, bool settingsDialogShown,

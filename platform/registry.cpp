@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/autostart.h"
 #include "platform/registry.h"
 #include "platform/registry_batch.h"
 #include "platform/store_file.h"
@@ -23,28 +22,6 @@ constexpr std::uint32_t KEY_SET_VALUE = 0x0002;
 }
 [[noreturn]] void BadType(const AnsiString& name) {
   throw RegistryError("Invalid data type for '" + name + "'");
-}
-
-// The start-up value that the desktop's autostart entry mirrors.
-bool IsAutostartValue(const AnsiString& foldedKey, const AnsiString& name) {
-  static const AnsiString runKey =
-      FoldedPath(SplitPath("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"));
-  return foldedKey == runKey && SameText1250(name, "ClientKvR");
-}
-
-// A change, with the autostart entry when it is of the start-up value.
-void Make(Change change, const reg::Value* value = nullptr) {
-  if (change.kind == Change::Kind::Key || !IsAutostartValue(change.key->folded, change.name)) {
-    MakeChange(std::move(change), value);
-    return;
-  }
-  RegistryBatch batch;
-  std::optional<AnsiString> command;
-  if (value) command = FromUtf8(Utf8String(value->text));
-  const AnsiString name = change.name;
-  MakeChange(std::move(change), value);
-  batch.Also(name, [command] { return ChangeAutostart(command); });
-  batch.Commit();
 }
 
 }  // namespace
@@ -83,7 +60,7 @@ struct TRegistry::Impl {
   void Write(const AnsiString& name, reg::Value value) {
     if (!canWrite()) SetFailed(name);
     value.name = ToUtf8(name).str();
-    Make({Change::Kind::Set, key, name}, &value);
+    MakeChange({Change::Kind::Set, key, name}, &value);
   }
 };
 
@@ -116,7 +93,7 @@ bool TRegistry::OpenKey(const AnsiString& path, bool canCreate) {
   const bool exists = snapshot.Exists(folded);
   if (!exists && (!canCreate || d.root != RootKey::CurrentUser)) return false;
   auto key = std::make_shared<const KeyRef>(KeyRef{std::move(wanted), std::move(folded)});
-  if (!exists) Make({Change::Kind::Key, key, {}});
+  if (!exists) MakeChange({Change::Kind::Key, key, {}});
   d.key = std::move(key);
   return true;
 }
@@ -177,7 +154,9 @@ bool TRegistry::DeleteValue(const AnsiString& name) {
   Impl& d = *impl_;
   if (!d.canWrite()) return false;
   const bool existed = FindValue(d.Read().Find(d.key->folded), name) != nullptr;
-  if (existed || IsAutostartValue(d.key->folded, name)) Make({Change::Kind::Delete, d.key, name});
+  // Made also when the value is missing here: another launcher may have written it since,
+  // and the batch is to leave it deleted.
+  MakeChange({Change::Kind::Delete, d.key, name});
   return existed;
 }
 
