@@ -257,7 +257,7 @@ void TMain::SettingsDialogShown() { State.SettingsDialogShown = true; }
 void TMain::SaveSettings(const SettingsDialogValues& values, TServerList servers) {
   Servers = std::move(servers);
   ApplyDialogToState(values, State);
-  CoolTrayIcon1->MinimizeToTray = values.minimizeToTray;
+  CoolTrayIcon1->MinimizeToTray = values.MinimizeToTray;
 
   // Servers already holds the new list: the menus follow it even when a store write fails,
   // so no item ever points past its end.

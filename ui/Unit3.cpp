@@ -204,21 +204,21 @@ void TForm3::BuildServersTab() {
 // Which control shows which of the dialog's values; the skin's two controls run handlers
 // when activation changes them and are set there.
 std::array<TForm3::FlagControl, 8> TForm3::FlagControls() const {
-  return {{{RadioButton1, &SettingsDialogValues::showNewsAtStart},
-           {RadioButton2, &SettingsDialogValues::showOnlineAtStart},
-           {RadioButton3, &SettingsDialogValues::showNothingAtStart},
-           {CheckBox1, &SettingsDialogValues::startWithWindows},
-           {CheckBox4, &SettingsDialogValues::closeAfterLaunch},
-           {CheckBox5, &SettingsDialogValues::checkForUpdates},
-           {CheckBox6, &SettingsDialogValues::startMinimized},
-           {CheckBox7, &SettingsDialogValues::minimizeToTray}}};
+  return {{{RadioButton1, &SettingsDialogValues::ShowNewsAtStart},
+           {RadioButton2, &SettingsDialogValues::ShowOnlineAtStart},
+           {RadioButton3, &SettingsDialogValues::ShowNothingAtStart},
+           {CheckBox1, &SettingsDialogValues::StartWithWindows},
+           {CheckBox4, &SettingsDialogValues::CloseAfterLaunch},
+           {CheckBox5, &SettingsDialogValues::CheckForUpdates},
+           {CheckBox6, &SettingsDialogValues::StartMinimized},
+           {CheckBox7, &SettingsDialogValues::MinimizeToTray}}};
 }
 
 SettingsDialogValues TForm3::ControlValues() const {
   SettingsDialogValues v;
-  v.gameFolder = FromQ(Edit1->text());
-  v.skinFile = FromQ(Edit5->text());
-  v.showSkins = CheckBox3->isChecked();
+  v.GameFolder = FromQ(Edit1->text());
+  v.SkinFile = FromQ(Edit5->text());
+  v.ShowSkins = CheckBox3->isChecked();
   for (const FlagControl& flag : FlagControls()) v.*flag.value = flag.control->isChecked();
   return v;
 }
@@ -238,7 +238,7 @@ void TForm3::SetRadio(QRadioButton* button, bool checked) {
 // Everything but the skin fields. Values the load left alone are the controls' own, so
 // setting them again changes nothing.
 void TForm3::ApplyValues(const SettingsDialogValues& v) {
-  Edit1->setText(Q(v.gameFolder));
+  Edit1->setText(Q(v.GameFolder));
   for (const FlagControl& flag : FlagControls()) {
     if (auto* radio = qobject_cast<QRadioButton*>(flag.control))
       SetRadio(radio, v.*flag.value);
@@ -303,11 +303,11 @@ void TForm3::FormActivate() {
   // when their value changes, the final click handler only after a complete read.
   auto apply = [this, &values] {
     ApplyValues(values);
-    if (CheckBox3->isChecked() != values.showSkins) {
-      CheckBox3->setChecked(values.showSkins);
+    if (CheckBox3->isChecked() != values.ShowSkins) {
+      CheckBox3->setChecked(values.ShowSkins);
       CheckBox3Click();
     }
-    SetEditText(Edit5, Q(values.skinFile), &TForm3::Edit5Change);
+    SetEditText(Edit5, Q(values.SkinFile), &TForm3::Edit5Change);
   };
   try {
     LoadDialogAtActivate(values, owner_->SettingsSaved());
