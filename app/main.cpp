@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "platform/gui/application.h"
+#include "platform/gui/qt_messages.h"
 #include "platform/gui/qt_translations.h"
 #include "platform/gui/single_instance.h"
 #include "ui/Unit1.h"
@@ -17,6 +18,8 @@
 #include "ui/window_links.h"
 
 int main(int argc, char** argv) {
+  // Qt's messages go to the launcher's log as well as to standard error.
+  kv::InstallQtMessageLog();
   if (kv::AnswerInfoOption(argc, argv)) return 0;
   // Chromium's sandbox cannot run as root.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
