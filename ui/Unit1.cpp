@@ -364,9 +364,7 @@ void TMain::Aktualizace1Click() { kv::CheckClientUpdateOnRequest(State, *this); 
 void TMain::ServerMenuClick(QAction* sender) {
   ConnectServer(Servers.at(sender->property("Tag").toInt()));
 }
-void TMain::TrayServerClick(QAction* sender) {
-  ConnectServer(Servers.at(sender->property("Tag").toInt()));
-}
+void TMain::TrayServerClick(QAction* sender) { ServerMenuClick(sender); }
 
 void TMain::Aktuality1Click() {
   WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/aktuality.php")));
@@ -396,7 +394,7 @@ void TMain::OpenLocalDocument(const char* file, const char* missingMessage) {
 
 void TMain::Npovda1Click() { OpenLocalDocument("napoveda\\napoveda.htm", "Nápověda nenalezena"); }
 void TMain::Domovskstrnka1Click() { OpenLocalDocument("Kelvarra.url", "Soubor nebyl nalezen"); }
-void TMain::Strnkyserveru1Click() { OpenLocalDocument("Kelvarra.url", "Soubor nebyl nalezen"); }
+void TMain::Strnkyserveru1Click() { Domovskstrnka1Click(); }
 void TMain::Overzch1Click() { OpenLocalDocument("verze.txt", "Soubor nebyl nalezen"); }
 
 void TMain::WebBrowser1DownloadBegin() { ShowDownloadStarted(*this); }
