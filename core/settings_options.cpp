@@ -29,6 +29,8 @@ constexpr StoredOption Shared(const char* key, bool dialogDefault, unsigned read
 
 // The flags keep the names of the controls that first stored them.
 constexpr StoredOption kOptions[] = {
+    // Deliberate: until the first save every load of the dialog takes the installer's folder,
+    // pinned by InstallerDialog.BeforeTheFirstSaveEveryActivationShowsTheInstallerFolderAgain
     Text("wow", "umístění", kAll, &O::GameFolder, true),
     Shared("RadioButton1", true, kAll, &O::ShowNewsAtStart),
     Shared("RadioButton2", false, kAll, &O::ShowOnlineAtStart),
@@ -38,6 +40,8 @@ constexpr StoredOption kOptions[] = {
     Flag("CheckBox2", false, ReadByLoadSettings, nullptr, &S::SettingsSaved),
     Shared("CheckBox4", false, kAll, &O::CloseAfterLaunch),
     Shared("CheckBox5", true, kAll, &O::CheckForUpdates),
+    // Deliberate: the dialog's activation does not read these two again, pinned by
+    // InstallerDialog.CancelledChangesOfCheckBox6And7StayOthersAreReloaded
     Shared("CheckBox6", false, ReadByLoadSettings | ReadAtCreate, &O::StartMinimized),
     Shared("CheckBox7", true, ReadByLoadSettings | ReadAtCreate, &O::MinimizeToTray),
 };

@@ -221,6 +221,8 @@ AnsiString ReadInstallPath(bool* found) {
   return opened ? reg.ReadString("InstallPath") : AnsiString();
 }
 
+// Deliberate: the keys of a longer former list stay, pinned by
+// SettingsStore.FiveEntriesSavedThenTwoLeavesTheOldKeys
 void SaveServerList(const TServerList& servers) {
   RegistryBatch batch;
   TRegistry reg(KEY_ALL_ACCESS);
