@@ -60,15 +60,15 @@ TEST(AutostartEntry, NamesTheRealFileWhenTheStoredPathIsTheRunningLauncher) {
       // Another program stays as the command says, mapped through the prefix.
       {"another program",
        FromUtf8("C:\\Jiný\\kv.exe"),
-       {HostPath("/srv/kv"), WinPath("/usr/bin/kelvarra-client"),
-        HostPath("/usr/bin/kelvarra-client")},
+       {HostPath("/srv/kv"), WinPath("/usr/games/kelvarra-client"),
+        HostPath("/usr/games/kelvarra-client")},
        home.DriveC().string() + "/Jiný/kv.exe",
        "/srv/kv"},
       // A start folder the launcher could not tell leaves Path= out.
       {"no folder",
-       "/usr/bin/kelvarra-client",
-       {HostPath(), WinPath("/usr/bin/kelvarra-client"), HostPath("/usr/bin/kelvarra-client")},
-       "/usr/bin/kelvarra-client",
+       "/usr/games/kelvarra-client",
+       {HostPath(), WinPath("/usr/games/kelvarra-client"), HostPath("/usr/games/kelvarra-client")},
+       "/usr/games/kelvarra-client",
        "<none>"},
   };
   for (const auto& c : cases) {
