@@ -119,6 +119,8 @@ class MainWindow : public ::testing::Test {
 
 // ---- menus -------------------------------------------------------------------------------
 
+TEST_F(MainWindow, TitleAsDesigned) { EXPECT_EQ(Main->windowTitle(), "Client- Kelvarra"); }
+
 TEST_F(MainWindow, MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner) {
   QStringList bar;
   for (QAction* action : Main->MainMenu1->actions()) bar << action->text();
