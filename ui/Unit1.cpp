@@ -50,6 +50,8 @@ class StatusPanel : public QWidget {
 TMain::TMain(QWidget* parent) : TForm(parent) {
   Main = this;
   setObjectName("Main");
+  // Deliberate: "Client- Kelvarra", the hyphen against the first word, pinned by
+  // MainWindow.TitleAsDesigned
   setWindowTitle("Client- Kelvarra");
   setWindowIcon(ApplicationIcon());
   QPalette palette = this->palette();
@@ -77,6 +79,8 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   NastavitnaKvR1 = AddAction(Realm1, "Nastavit realm na KvR", 11, &TMain::NastavitnaKvR1Click);
   ZjistitzdajerealmlistnastavennaKvR1 =
       AddAction(Realm1, "Ověřit Realmlist", 10, &TMain::ZjistitzdajerealmlistnastavennaKvR1Click);
+  // Deliberate: "Zkonrolovat" for "Zkontrolovat", pinned by
+  // MainWindow.SubmenusCaptionsPicturesAndShortcuts
   ZkoprovatFriendsListFriendsListlua1 =
       AddAction(Realm1, "Zkonrolovat Patch", 7, &TMain::ZkoprovatFriendsListFriendsListlua1Click);
   Menu1->addSeparator();
@@ -94,6 +98,8 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   Servery1->setSeparatorsCollapsible(false);
 
   Pipojit1 = MainMenu1->addAction(ImageList1(2), "Připojit na KvR!");
+  // Deliberate: "Zpustí" for "Spustí", pinned by
+  // MainWindow.MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner
   Pipojit1->setStatusTip("Zpustí hru nastavenou v nastavení/základní");
   connect(Pipojit1, &QAction::triggered, this, Guarded(this, &TMain::Pipojit1Click));
   AddMenuBarKeys(MainMenu1);  // F10, F6
@@ -124,6 +130,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   PopupMenu2->addSeparator();
   AddAction(PopupMenu2, "O Programu", 4, &TMain::OProgramu1Click);
   AddAction(PopupMenu2, "Nastavení", 3, &TMain::Nastaven2Click);
+  // Deliberate: "Shovat" for "Schovat", pinned by Startup.BrokenValueStopsTheStartupWithTheErrorBox
   AddAction(PopupMenu2, "Shovat", 9, &TMain::S1Click);
   AddAction(PopupMenu2, "Zobrazit", 5, &TMain::Obnovit1Click);
   AddAction(PopupMenu2, "Konec", 6, &TMain::Konec2Click);
@@ -158,7 +165,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
 
   CoolTrayIcon1 = new TCoolTrayIcon(this);
   CoolTrayIcon1->SetHint("Kelvarra- client");
-  CoolTrayIcon1->SetIcon(ApplicationIcon());
+  CoolTrayIcon1->SetIcon(InstalledApplicationIcon());
   CoolTrayIcon1->SetPopupMenu(PopupMenu2);
   CoolTrayIcon1->MinimizeToTray = true;
   connect(CoolTrayIcon1, &TCoolTrayIcon::DblClick, this,
@@ -202,6 +209,8 @@ void TMain::FormCreate() {
     // Hidden at start only where a tray can bring the window back.
     if (State.StartMinimized && TCoolTrayIcon::TrayAvailable())
       Application::Instance().ShowMainForm = false;
+    // Deliberate: replaces the stored folder, by an empty one without an installer record,
+    // pinned by Startup.InstallerRecordIsReadOnlyBeforeTheFirstSave
     if (!State.SettingsSaved) State.GameFolder = ReadInstallPath();
     if (State.ShowNewsAtStart) Aktuality1Click();
     if (State.ShowOnlineAtStart) Onlineplayers1Click();
@@ -213,6 +222,8 @@ void TMain::FormCreate() {
 void TMain::LoadSettings() { kv::LoadSettings(State, Servers, *this, ProgramPath().text()); }
 
 void TMain::FormActivate() {
+  // Deliberate: when both hold, the check runs twice in a row, pinned by
+  // Activation.ChecksTwiceBeforeTheFirstSaveWithTheUpdateOptionOn
   if (!State.SettingsSaved) CheckClientUpdate();
   if (State.CheckForUpdates) CheckClientUpdate();
   CoolTrayIcon1->MinimizeToTray = State.MinimizeToTray;
@@ -257,7 +268,7 @@ void TMain::SettingsDialogShown() { State.SettingsDialogShown = true; }
 void TMain::SaveSettings(const SettingsDialogValues& values, TServerList servers) {
   Servers = std::move(servers);
   ApplyDialogToState(values, State);
-  CoolTrayIcon1->MinimizeToTray = values.minimizeToTray;
+  CoolTrayIcon1->MinimizeToTray = values.MinimizeToTray;
 
   // Servers already holds the new list: the menus follow it even when a store write fails,
   // so no item ever points past its end.
@@ -364,9 +375,7 @@ void TMain::Aktualizace1Click() { kv::CheckClientUpdateOnRequest(State, *this); 
 void TMain::ServerMenuClick(QAction* sender) {
   ConnectServer(Servers.at(sender->property("Tag").toInt()));
 }
-void TMain::TrayServerClick(QAction* sender) {
-  ConnectServer(Servers.at(sender->property("Tag").toInt()));
-}
+void TMain::TrayServerClick(QAction* sender) { ServerMenuClick(sender); }
 
 void TMain::Aktuality1Click() {
   WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/aktuality.php")));
@@ -396,7 +405,7 @@ void TMain::OpenLocalDocument(const char* file, const char* missingMessage) {
 
 void TMain::Npovda1Click() { OpenLocalDocument("napoveda\\napoveda.htm", "Nápověda nenalezena"); }
 void TMain::Domovskstrnka1Click() { OpenLocalDocument("Kelvarra.url", "Soubor nebyl nalezen"); }
-void TMain::Strnkyserveru1Click() { OpenLocalDocument("Kelvarra.url", "Soubor nebyl nalezen"); }
+void TMain::Strnkyserveru1Click() { Domovskstrnka1Click(); }
 void TMain::Overzch1Click() { OpenLocalDocument("verze.txt", "Soubor nebyl nalezen"); }
 
 void TMain::WebBrowser1DownloadBegin() { ShowDownloadStarted(*this); }

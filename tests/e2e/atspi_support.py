@@ -1,8 +1,6 @@
 """The accessibility tree that a screen reader reads, for the desktop tests: a private session
-bus with the AT-SPI bus on it, as a desktop session has them, and lookups in the tree.
-
-pyatspi comes with the system's Python (Debian's python3-pyatspi): a test that another Python
-started is started again by the system's, on import of this module.
+bus with the AT-SPI bus on it, as a desktop session has them, and lookups in the tree
+(pyatspi, imported once the bus is there).
 """
 
 import importlib.util
@@ -14,12 +12,10 @@ import sys
 import tempfile
 import warnings
 
-SYSTEM_PYTHON = "/usr/bin/python3"
-if (importlib.util.find_spec("pyatspi") is None and os.path.exists(SYSTEM_PYTHON)
-        and os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON)):
-    os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
+from e2e_support import kvdemo
 
-from e2e_support import kvdemo  # noqa: E402
+if importlib.util.find_spec("pyatspi") is None:  # a Python of its own (pyenv, venv) beside Debian's
+    sys.path.append("/usr/lib/python3/dist-packages")
 
 START_BOUND = kvdemo.START_BOUND
 

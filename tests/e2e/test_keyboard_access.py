@@ -3,10 +3,9 @@
 and the menu bar's "Připojit na KvR!"; the dialogs take Escape and Enter; F10, the arrows,
 F6 and Enter reach and run "Připojit na KvR!", also out of the web page."""
 
-import atspi_support  # first: it may start this test again under the system's Python
-
 import unittest
 
+import atspi_support
 import e2e_support as e2e
 from e2e_support import kvdemo
 

@@ -121,6 +121,8 @@ class MainWindow : public ::testing::Test {
 
 // ---- menus -------------------------------------------------------------------------------
 
+TEST_F(MainWindow, TitleAsDesigned) { EXPECT_EQ(Main->windowTitle(), "Client- Kelvarra"); }
+
 TEST_F(MainWindow, MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner) {
   QStringList bar;
   for (QAction* action : Main->MainMenu1->actions()) bar << action->text();
@@ -372,6 +374,19 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
     Activate(Main);
   }
   Main->CoolTrayIcon1->MinimizeToTray = true;
+}
+
+// Where the compositor never tells that a window is minimised (Wayland), Qt calls the window
+// restored again at once: the minimise still hides it to the tray.
+TEST_F(MainWindow, AMinimiseThatThePlatformTakesBackAtOnceStillHidesToTheTray) {
+  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  TrayEntry("Shovat")->trigger();
+  Main->setWindowState(Main->windowState() & ~Qt::WindowMinimized);
+  Settle();
+  EXPECT_FALSE(Main->isVisible());
+  TrayEntry("Zobrazit")->trigger();
+  EXPECT_TRUE(Main->isVisible());
+  Activate(Main);
 }
 
 // The desktop's tray goes away with the window hidden in it: the window comes back. The

@@ -508,6 +508,61 @@ TEST_F(SettingsDialog, AFailingStoreWriteKeepsTheDialogOpenAndTheMenusOnTheNewLi
   EXPECT_EQ(items[0]->text(), "C");
 }
 
+// Every caption and hint as designed, spelled as designed ("mimimalizovaně", "Warcaft",
+// "Online player", "podivte", "pravím" included).
+TEST_F(SettingsDialog, CaptionsAndHintsAsDesigned) {
+  const std::pair<QString, const char*> captions[] = {
+      {settings->CheckBox1->text(), "Spouštět při startu WINDOWS"},
+      {settings->CheckBox6->text(), "Startovat mimimalizovaně"},
+      {settings->CheckBox7->text(), "Minimalizovat do oznamovací oblasti"},
+      {settings->CheckBox4->text(), "Po spuštění wow vypnout clienta"},
+      {settings->CheckBox5->text(), "Zjišťovat nové aktualizace Programu a Packu"},
+      {settings->CheckBox3->text(), "Zobrazovat skiny"},
+      {settings->Button10->text(), "Vybrat"},
+      {settings->Label1->text(), "Umístění defaultní složky World of Warcaft:"},
+      {settings->Button3->text(), "Najít"},
+      {settings->Button4->text(), "Vybrat"},
+      {settings->GroupBox1->title(), "Zobrazovat při startu: "},
+      {settings->RadioButton1->text(), "Aktuality"},
+      {settings->RadioButton2->text(), "Online player"},
+      {settings->RadioButton3->text(), "Nic"},
+      {settings->ListView1->headerItem()->text(0), "Název"},
+      {settings->ListView1->headerItem()->text(1), "Adresa serveru"},
+      {settings->ListView1->headerItem()->text(2), "Spouštěcí soubor"},
+      {settings->Label2->text(), "Název: "},
+      {settings->Label3->text(), "Adresa serveru:"},
+      {settings->Label4->text(), "Cesta ke spouštěcímu souboru:"},
+      {settings->Button5->text(), "Přidat"},
+      {settings->Button8->text(), "Najdi"},
+      {settings->Button6->text(), "Odebrat"},
+      {settings->Button9->text(), "Smazat vše"},
+      {settings->Button7->text(), "Najdi ručně"},
+      {settings->Pidat1->text(), "Přidat"},
+      {settings->Odebrat1->text(), "Odebrat"},
+      {settings->Vymazatve1->text(), "Vymazat vše"},
+      {settings->Button2->text(), "Storno"},
+      {settings->Button1->text(), "Uložit"},
+  };
+  for (const auto& [text, caption] : captions) EXPECT_EQ(text, QString::fromUtf8(caption));
+  const std::pair<QWidget*, const char*> hints[] = {
+      {settings->Button3, "Najít cestu k wow automaticky"},
+      {settings->Button4, "Vyhledat cestu k složce s hrou ručně"},
+      {settings->ListView1, "Pokud si nevíte rady podivte se na nápovědu"},
+      {settings->Edit2,
+       "Název který se pak bude zobrazovat v kontextovém menu (pravím tlačítkem myši na ikonu "
+       "dole)"},
+      {settings->Edit3, "přesný název nebo IP serveru"},
+      {settings->Button5, "Přidá nový řádek v seznamu serverů"},
+      {settings->Button8, "Vyhledat cestu k wow automaticky"},
+      {settings->Button6, "Odebere řádek v seznamu serverů"},
+      {settings->Button9, "Vymaže všechny servery"},
+      {settings->Button7, "Najít cestu k wow ručně"},
+      {settings->Button2, "Provedené změny se neprojeví"},
+      {settings->Button1, "Uložit změny v nastavení"},
+  };
+  for (const auto& [widget, hint] : hints) EXPECT_EQ(widget->toolTip(), QString::fromUtf8(hint));
+}
+
 TEST_F(SettingsDialog, LayoutAsDesigned) {
   EXPECT_EQ(settings->windowTitle(), QString::fromUtf8("Nastavení"));
   EXPECT_EQ(settings->size(), QSize(362, 355));
