@@ -69,9 +69,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   layout->setMenuBar(MainMenu1);
 
   Menu1 = MainMenu1->addMenu("Menu");
-  Nastaven1 = AddAction(Menu1, "Nastavení\tF2", 3, &TMain::Nastaven1Click);
+  Nastaven1 = AddAction(Menu1, "Nastavení", 3, &TMain::Nastaven1Click);
   About2 = Menu1->addMenu(ImageList1(4), "O programu");
-  About1 = AddAction(About2, "About\tF3", 4, &TMain::About1Click);
+  About1 = AddAction(About2, "About", 4, &TMain::About1Click);
   Aktualizace1 = AddAction(About2, "Aktualizace", 12, &TMain::Aktualizace1Click);
   Overzch1 = AddAction(About2, "O verzích", 13, &TMain::Overzch1Click);
   Domovskstrnka1 = AddAction(About2, "Domovská stránka", 2, &TMain::Domovskstrnka1Click);
@@ -84,8 +84,8 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   ZkoprovatFriendsListFriendsListlua1 =
       AddAction(Realm1, "Zkonrolovat Patch", 7, &TMain::ZkoprovatFriendsListFriendsListlua1Click);
   Menu1->addSeparator();
-  Npovda1 = AddAction(Menu1, "Nápověda\tF1", 8, &TMain::Npovda1Click);
-  Konec1 = AddAction(Menu1, "Konec\tCtrl+F4", 6, &TMain::Konec1Click);
+  Npovda1 = AddAction(Menu1, "Nápověda", 8, &TMain::Npovda1Click);
+  Konec1 = AddAction(Menu1, "Konec", 6, &TMain::Konec1Click);
 
   Web1 = MainMenu1->addMenu("Web");
   Aktuality1 = AddAction(Web1, "Aktuality", 4, &TMain::Aktuality1Click);
@@ -102,21 +102,19 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   // MainWindow.MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner
   Pipojit1->setStatusTip("Zpustí hru nastavenou v nastavení/základní");
   connect(Pipojit1, &QAction::triggered, this, Guarded(this, &TMain::Pipojit1Click));
+  AddMenuBarKeys(MainMenu1);  // F10, F6
 
-  // The shortcuts act from every window of the program while no modal dialog is open.
-  const std::pair<QKeySequence, void (TMain::*)()> shortcuts[] = {
-      {QKeySequence(Qt::Key_F1), &TMain::Npovda1Click},
-      {QKeySequence(Qt::Key_F2), &TMain::Nastaven1Click},
-      {QKeySequence(Qt::Key_F3), &TMain::About1Click},
-      {QKeySequence(Qt::CTRL | Qt::Key_F4), &TMain::Konec1Click}};
-  for (const auto& [keys, handler] : shortcuts) {
-    auto* action = new QAction(this);
+  // The menu commands' shortcuts (shown beside their captions, read as their key bindings)
+  // act from every window of the program while no modal dialog is open.
+  const std::pair<QAction*, QKeySequence> shortcuts[] = {
+      {Npovda1, QKeySequence(Qt::Key_F1)},
+      {Nastaven1, QKeySequence(Qt::Key_F2)},
+      {About1, QKeySequence(Qt::Key_F3)},
+      {Konec1, QKeySequence(Qt::CTRL | Qt::Key_F4)}};
+  for (const auto& [action, keys] : shortcuts) {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::ApplicationShortcut);
-    connect(action, &QAction::triggered, this, [this, handler] {
-      if (Application::Instance().ModalLevel() == 0) Guard([this, handler] { (this->*handler)(); });
-    });
-    addAction(action);
+    Application::Instance().ShortcutIdleWhileModal(action);
     ShortcutActions.push_back(action);
   }
 
@@ -138,6 +136,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   AddAction(PopupMenu2, "Konec", 6, &TMain::Konec2Click);
 
   WebBrowser1 = new TWebBrowser(this);
+  WebBrowser1->setAccessibleName("Web");
   WebBrowser1->SetPopupMenu(PopupMenu1);
   connect(WebBrowser1, &TWebBrowser::DownloadBegin, this, [this] { WebBrowser1DownloadBegin(); });
   connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
@@ -160,6 +159,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
+  ProgressBar1->setAccessibleName(QString::fromUtf8("Průběh"));
   panel->bar = ProgressBar1;
   layout->addWidget(Panel1);
 

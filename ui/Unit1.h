@@ -147,7 +147,8 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  public:
-  // The shortcut actions (F1, F2, F3, Ctrl+F4); ShareShortcuts adds them to another window.
+  // The menu commands with shortcuts (F1, F2, F3, Ctrl+F4); ShareShortcuts adds them to another
+  // window.
   std::vector<QAction*> ShortcutActions;
 
  private:

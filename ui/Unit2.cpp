@@ -68,6 +68,7 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setPlainText("Client - Kelvarra");
+  Memo1->setAccessibleName("O programu");
   Memo1->installEventFilter(new EnterWatcher(this, Guarded(this, &TForm2::Memo1Enter)));
 
   Panel1 = new QWidget(this);

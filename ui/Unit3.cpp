@@ -72,6 +72,7 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   Button1 = Place(new QPushButton(T("Uložit"), this), 280, 325, 75, 25, "Uložit změny v nastavení");
   connect(Button2, &QPushButton::clicked, this, Guarded(this, &TForm3::Button2Click));
   connect(Button1, &QPushButton::clicked, this, Guarded(this, &TForm3::Button1Click));
+  SetCancelButton(Button2);  // Escape: "Storno"
 
   // The options that need the desktop's tray say so where it has none; later changes come
   // from the main window's tray.
@@ -97,12 +98,14 @@ void TForm3::BuildBasicTab() {
   CheckBox3 = Place(new QCheckBox(T("Zobrazovat skiny"), tab), 16, 96, 113, 17);
 
   Edit5 = Place(new QLineEdit(tab), 16, 117, 241, 21);
+  Edit5->setAccessibleName(T("Soubor skinu"));
   Button10 = Place(new QPushButton(T("Vybrat"), tab), 264, 117, 75, 21);
   // Deliberate: "Warcaft", pinned by SettingsDialog.CaptionsAndHintsAsDesigned
   Label1 = PlaceLabel(tab, 16, 144, "Umístění defaultní složky World of Warcaft:");
   Button3 =
       Place(new QPushButton(T("Najít"), tab), 264, 144, 75, 21, "Najít cestu k wow automaticky");
   Edit1 = Place(new QLineEdit(tab), 16, 168, 241, 21);
+  Label1->setBuddy(Edit1);  // the edit's name for a screen reader
   Button4 = Place(new QPushButton(T("Vybrat"), tab), 264, 168, 75, 21,
                   "Vyhledat cestu k složce s hrou ručně");
 
@@ -141,6 +144,7 @@ void TForm3::BuildServersTab() {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->installEventFilter(this);
+  ListView1->setAccessibleName(T("Seznam serverů"));
 
   Label2 = PlaceLabel(tab, 0, 169, "Název: ");
   Label3 = PlaceLabel(tab, 88, 169, "Adresa serveru:");
@@ -152,6 +156,9 @@ void TForm3::BuildServersTab() {
   Edit3 = Place(new QLineEdit(tab), 89, 186, 97, 21, "přesný název nebo IP serveru");
   Edit4 = Place(new QLineEdit(tab), 192, 186, 153, 21,
                 "Cesta ke spouštěcímu souboru (např: C:\\wow\\wow.exe)");
+  Label2->setBuddy(Edit2);
+  Label3->setBuddy(Edit3);
+  Label4->setBuddy(Edit4);
   Button5 = Place(new QPushButton(T("Přidat"), tab), 8, 224, 75, 25,
                   "Přidá nový řádek v seznamu serverů");
   Button8 =

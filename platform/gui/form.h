@@ -7,7 +7,9 @@
 #include <QWidget>
 #include <optional>
 
+class QAccessibleInterface;
 class QEventLoop;
+class QPushButton;
 
 namespace kv {
 
@@ -38,7 +40,12 @@ class TForm : public QWidget {
   virtual void FormShow() {}
   virtual void FormActivate() {}
 
+  // The button that Escape clicks; without one, Escape closes a dialog. (Enter clicks the
+  // focused button on every form.)
+  void SetCancelButton(QPushButton* button) { cancelButton_ = button; }
+
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -54,7 +61,12 @@ class TForm : public QWidget {
   bool shownOnce_ = false;
   std::optional<QMargins> decorations_;
   bool decorationsAsked_ = false;
+  QPushButton* cancelButton_ = nullptr;
 };
+
+// For QAccessible::installFactory: a form is a frame, or a dialog when it is one, named by its
+// caption also while minimised.
+QAccessibleInterface* FormAccessible(const QString& className, QObject* object);
 
 // Moves `outer` so that a part of its title bar (the top `titleHeight` pixels) lies on one of
 // `screens`; unchanged when it does.

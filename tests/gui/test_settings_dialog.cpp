@@ -442,6 +442,43 @@ TEST_F(SettingsDialog, EnterInEdit1Edit5OrOnTheDialogSavesNotInOtherEdits) {
   }
 }
 
+// A focused button takes Enter (the keypad's too) as it takes Space; Escape from any control
+// does what "Storno" does. (The desktop test saves with Enter on "Uložit" and cancels with
+// Escape on a check box.)
+TEST_F(SettingsDialog, AFocusedButtonTakesEnterAndEscapeCancelsFromAnyControl) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(TForm3*)> target;
+    Qt::Key key;
+    bool closes;
+    int rowsAdded;
+  } cases[] = {
+      {"Enter on Přidat", [](TForm3* f) { return f->Button5; }, Qt::Key_Return, false, 1},
+      {"keypad Enter on Přidat", [](TForm3* f) { return f->Button5; }, Qt::Key_Enter, false, 1},
+      {"Enter on Storno", [](TForm3* f) { return f->Button2; }, Qt::Key_Return, true, 0},
+      {"Escape in the list", [](TForm3* f) { return f->ListView1; }, Qt::Key_Escape, true, 0},
+      {"Escape in Edit1", [](TForm3* f) { return f->Edit1; }, Qt::Key_Escape, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool stillOpen = false;
+    int rows = -1;
+    Settings([&] {
+      settings->Edit1->setText("C:\\Unsaved\\");
+      QWidget* target = c.target(settings);
+      settings->PageControl1->setCurrentWidget(target->parentWidget());
+      target->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(target->hasFocus());
+      QTest::keyClick(target, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      stillOpen = settings->isVisible();
+      rows = settings->ListView1->topLevelItemCount();
+    });
+    EXPECT_EQ(stillOpen, !c.closes);
+    EXPECT_EQ(rows, c.rowsAdded);  // the list starts empty at every showing
+    EXPECT_EQ(StoredString("wow", A("umístění")), "<no key>");
+  }
+}
+
 TEST_F(SettingsDialog, AFailingStoreWriteKeepsTheDialogOpenAndTheMenusOnTheNewList) {
   SetServers({{"A", "a", "a.exe"}, {"B", "b", "b.exe"}, {"C", "c", "c.exe"}});
   Main->BuildServersMenu();
