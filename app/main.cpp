@@ -9,19 +9,26 @@
 
 #include "app/command_line.h"
 #include "platform/gui/application.h"
+#include "platform/gui/qt_messages.h"
 #include "platform/gui/qt_translations.h"
 #include "platform/gui/single_instance.h"
+#include "platform/gui/window_system.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/window_links.h"
 
 int main(int argc, char** argv) {
+  // Qt's messages go to the launcher's log as well as to standard error.
+  kv::InstallQtMessageLog();
   if (kv::AnswerInfoOption(argc, argv)) return 0;
+  // Chosen before Qt, which aborts when it finds no display.
+  kv::WindowSystem windowSystem(argc, argv);
+  if (!windowSystem.Usable()) return 1;
   // Chromium's sandbox cannot run as root.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication qtApp(argc, argv);
+  QApplication qtApp(windowSystem.Argc(), windowSystem.Argv());
   QApplication::setQuitOnLastWindowClosed(false);
   // The web engine's start-up report is not for players.
   QLoggingCategory::setFilterRules(

@@ -41,4 +41,8 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
+QIcon InstalledApplicationIcon() {
+  return QIcon::fromTheme(QStringLiteral("kelvarra-client"), ApplicationIcon());
+}
+
 }  // namespace kv

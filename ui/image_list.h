@@ -9,5 +9,8 @@ inline constexpr int ImageCount = 15;
 // The picture at `index` of the list; a null icon outside it.
 QIcon ImageList1(int index);
 QIcon ApplicationIcon();
+// The application icon under its installed name (hicolor's kelvarra-client) where the desktop
+// has it, so that a panel can draw it at its own size; the built-in pictures otherwise.
+QIcon InstalledApplicationIcon();
 
 }  // namespace kv

@@ -1,7 +1,10 @@
 #include "platform/gui/form.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -75,6 +78,55 @@ void TForm::showEvent(QShowEvent* event) {
 void TForm::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (loop_ && !event->spontaneous()) loop_->quit();
+}
+
+// ---- keys and what a screen reader reads ------------------------------------------------------
+
+// Keys that no control used come here.
+void TForm::keyPressEvent(QKeyEvent* event) {
+  if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+    // A focused push button takes Enter as it takes Space (Qt's buttons do so only in a
+    // QDialog).
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button &&
+        button->isEnabled()) {
+      button->click();
+      return;
+    }
+    if (event->key() == Qt::Key_Escape && windowType() == Qt::Dialog) {
+      if (cancelButton_)
+        cancelButton_->click();
+      else
+        Close();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+namespace {
+
+class FormAccessibleWidget : public QAccessibleWidget {
+ public:
+  explicit FormAccessibleWidget(QWidget* form) : QAccessibleWidget(form) {}
+
+  QAccessible::Role role() const override {
+    return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+  }
+
+  // Qt's own name of a minimised window is its icon text, which no form sets.
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return widget()->windowTitle();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+}  // namespace
+
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+  auto* form = qobject_cast<TForm*>(object);
+  return form ? new FormAccessibleWidget(form) : nullptr;
 }
 
 // ---- placement ---------------------------------------------------------------------------

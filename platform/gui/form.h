@@ -9,7 +9,9 @@
 
 #include "platform/gui/frame_placement.h"
 
+class QAccessibleInterface;
 class QEventLoop;
+class QPushButton;
 
 namespace kv {
 
@@ -42,9 +44,14 @@ class TForm : public QWidget {
   virtual void FormShow() {}
   virtual void FormActivate() {}
 
+  // The button that Escape clicks; without one, Escape closes a dialog. (Enter clicks the
+  // focused button on every form.)
+  void SetCancelButton(QPushButton* button) { cancelButton_ = button; }
+
   void setVisible(bool visible) override;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -63,6 +70,11 @@ class TForm : public QWidget {
   bool shownOnce_ = false;
   std::optional<QMargins> decorations_;
   bool decorationsAsked_ = false;
+  QPushButton* cancelButton_ = nullptr;
 };
+
+// For QAccessible::installFactory: a form is a frame, or a dialog when it is one, named by its
+// caption also while minimised.
+QAccessibleInterface* FormAccessible(const QString& className, QObject* object);
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 // One launcher per user session: a second start asks the running launcher to show its main
 // window and ends. Two launchers would overwrite each other's server list on close.
+#include <QByteArray>
 #include <QObject>
 #include <functional>
 
@@ -17,7 +18,8 @@ class SingleInstance : public QObject {
   // True when this process is now the user's launcher. False when another launcher runs;
   // it has then been asked to show its window, and this process should end.
   bool Claim();
-  // What this launcher does when a later start asks for it.
+  // What this launcher does when a later start asks for it. It runs with the later start's
+  // activation token (XDG_ACTIVATION_TOKEN) in the environment when it brought one.
   void OnShowRequest(std::function<void()> show) { show_ = std::move(show); }
 
   // The folder of the socket and its lock: $XDG_RUNTIME_DIR, else a private folder of ours
@@ -26,6 +28,7 @@ class SingleInstance : public QObject {
 
  private:
   void Listen(const QString& path);
+  void Show(const QByteArray& token);
   static bool AskRunning(const QString& path);
 
   int lock_ = -1;

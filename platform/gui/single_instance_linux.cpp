@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,17 @@ namespace kv {
 namespace {
 
 constexpr const char* kRequest = "show\n";
+// Sent before the request: the desktop's activation token of the later start, with which a
+// Wayland compositor lets the running launcher's window come forward. Older launchers ignore
+// the line.
+constexpr const char* kTokenLine = "token ";
+constexpr const char* kTokenVariable = "XDG_ACTIVATION_TOKEN";
+
+// Tokens are short printable text; anything else is not passed on.
+bool IsToken(const QByteArray& token) {
+  return !token.isEmpty() && token.size() <= 1024 &&
+         std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
 
 }  // namespace
 
@@ -78,12 +90,26 @@ void SingleInstance::Listen(const QString& path) {
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* client = server_->nextPendingConnection()) {
       connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-      connect(client, &QLocalSocket::readyRead, this, [this, client] {
-        while (client->canReadLine())
-          if (client->readLine() == kRequest && show_) show_();
-      });
+      connect(client, &QLocalSocket::readyRead, this,
+              [this, client, token = QByteArray()]() mutable {
+                while (client->canReadLine()) {
+                  const QByteArray line = client->readLine();
+                  if (line.startsWith(kTokenLine))
+                    token = line.mid(int(std::strlen(kTokenLine))).trimmed();
+                  if (line == kRequest) Show(IsToken(token) ? token : QByteArray());
+                }
+              });
     }
   });
+}
+
+void SingleInstance::Show(const QByteArray& token) {
+  if (!show_) return;
+  // Qt's Wayland window takes the token from the environment when it asks to be activated,
+  // and removes it; one it did not use is not handed on to the programs the launcher starts.
+  if (!token.isEmpty()) qputenv(kTokenVariable, token);
+  show_();
+  if (!token.isEmpty() && qgetenv(kTokenVariable) == token) qunsetenv(kTokenVariable);
 }
 
 bool SingleInstance::AskRunning(const QString& path) {
@@ -93,6 +119,8 @@ bool SingleInstance::AskRunning(const QString& path) {
     QLocalSocket socket;
     socket.connectToServer(path);
     if (socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 2000)))) {
+      if (const QByteArray token = qgetenv(kTokenVariable); IsToken(token))
+        socket.write(kTokenLine + token + '\n');
       socket.write(kRequest);
       const bool sent =
           socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 1)));

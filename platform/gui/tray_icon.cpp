@@ -8,33 +8,23 @@
 #include <QWidget>
 
 #include "platform/gui/application.h"
-#include "platform/gui/x11_window.h"
+#include "platform/gui/tray_host.h"
 
 namespace kv {
 
-TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm)
-    : QObject(mainForm), mainForm_(mainForm), icon_(new QSystemTrayIcon(this)) {
+TCoolTrayIcon::TCoolTrayIcon(QWidget* mainForm) : QObject(mainForm), mainForm_(mainForm) {
+  // The host first: it sees the desktop as Qt does when the icon is made.
+  TrayHost& host = TrayHost::Instance();
+  icon_ = new QSystemTrayIcon(this);
   mainForm_->installEventFilter(this);
-  connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-    if (r == QSystemTrayIcon::DoubleClick) emit DblClick();
-  });
+  connect(icon_, &QSystemTrayIcon::activated, this,
+          [this, &host](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::DoubleClick ||
+                (r == QSystemTrayIcon::Trigger && host.ClickShowsWindow()))
+              emit DblClick();
+          });
   trayAvailable_ = TrayAvailable();
-  // A tray of the X desktop announces itself to the root window and is watched for its end.
-  qApp->installNativeEventFilter(this);
-}
-
-TCoolTrayIcon::~TCoolTrayIcon() { qApp->removeNativeEventFilter(this); }
-
-bool TCoolTrayIcon::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-  if (!checkPosted_ && MayChangeTray(type, message)) {
-    // Asked once Qt itself has seen the event.
-    checkPosted_ = true;
-    QTimer::singleShot(0, this, [this] {
-      checkPosted_ = false;
-      CheckTray();
-    });
-  }
-  return false;
+  connect(&host, &TrayHost::MayHaveChanged, this, &TCoolTrayIcon::CheckTray);
 }
 
 void TCoolTrayIcon::CheckTray() {
@@ -49,14 +39,16 @@ void TCoolTrayIcon::CheckTray() {
 void TCoolTrayIcon::SetHint(const QString& hint) { icon_->setToolTip(hint); }
 void TCoolTrayIcon::SetIcon(const QIcon& icon) { icon_->setIcon(icon); }
 void TCoolTrayIcon::SetPopupMenu(QMenu* menu) { icon_->setContextMenu(menu); }
-void TCoolTrayIcon::SetIconVisible(bool visible) { icon_->setVisible(visible); }
+void TCoolTrayIcon::SetIconVisible(bool visible) {
+  icon_->setVisible(visible && TrayHost::Instance().CanShowIcon());
+}
 
 namespace {
 std::optional<bool> trayForTesting;
 }  // namespace
 
 bool TCoolTrayIcon::TrayAvailable() {
-  return trayForTesting ? *trayForTesting : QSystemTrayIcon::isSystemTrayAvailable();
+  return trayForTesting ? *trayForTesting : TrayHost::Instance().Available();
 }
 
 void TCoolTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available) {
@@ -64,6 +56,7 @@ void TCoolTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available) {
 }
 
 void TCoolTrayIcon::ShowMainForm() {
+  hidePending_ = false;
   Application& app = Application::Instance();
   app.Restore();
   if (mainForm_->isMinimized())
@@ -74,11 +67,14 @@ void TCoolTrayIcon::ShowMainForm() {
 
 bool TCoolTrayIcon::eventFilter(QObject* watched, QEvent* event) {
   // Minimised with MinimizeToTray on: hide the window and its taskbar entry, unless there is
-  // no tray to bring it back from.
+  // no tray to bring it back from. Decided when it is minimised: on Wayland, where the
+  // compositor never tells, the window calls itself restored again at once.
   if (watched == mainForm_ && event->type() == QEvent::WindowStateChange &&
       mainForm_->isMinimized() && MinimizeToTray && TrayAvailable()) {
+    hidePending_ = true;
     QTimer::singleShot(0, mainForm_, [this] {
-      if (mainForm_->isMinimized()) mainForm_->hide();
+      if (hidePending_) mainForm_->hide();
+      hidePending_ = false;
     });
   }
   return QObject::eventFilter(watched, event);

@@ -1,8 +1,7 @@
 #pragma once
-// The notification-area icon with minimise-to-tray. Where the desktop has no tray, minimising
-// never hides the window, and a window hidden in a tray that goes away is shown again, so the
-// user cannot lose it.
-#include <QAbstractNativeEventFilter>
+// The notification-area icon with minimise-to-tray, in an X tray or with a StatusNotifier host.
+// Where the desktop has no tray, minimising never hides the window, and a window hidden in a
+// tray that goes away is shown again, so the user cannot lose it.
 #include <QObject>
 #include <QPointer>
 #include <optional>
@@ -13,11 +12,10 @@ class QWidget;
 
 namespace kv {
 
-class TCoolTrayIcon : public QObject, private QAbstractNativeEventFilter {
+class TCoolTrayIcon : public QObject {
   Q_OBJECT
  public:
   explicit TCoolTrayIcon(QWidget* mainForm);
-  ~TCoolTrayIcon() override;
 
   void SetHint(const QString& hint);
   void SetIcon(const class QIcon& icon);
@@ -34,6 +32,8 @@ class TCoolTrayIcon : public QObject, private QAbstractNativeEventFilter {
   static void SetTrayAvailableForTesting(std::optional<bool> available);
 
  signals:
+  // A double click on the icon; with a host that has none, its click (StatusNotifier's
+  // Activate).
   void DblClick();
   // The desktop's tray came or went.
   void TrayAvailabilityChanged(bool available);
@@ -44,13 +44,13 @@ class TCoolTrayIcon : public QObject, private QAbstractNativeEventFilter {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
  private:
   QWidget* mainForm_;
   QSystemTrayIcon* icon_ = nullptr;
   bool trayAvailable_ = false;
-  bool checkPosted_ = false;
+  // A minimise asked to hide the window, and nothing has shown it since.
+  bool hidePending_ = false;
 };
 
 }  // namespace kv

@@ -6,6 +6,7 @@ Every test makes its own world (temp folder, web server) and desktop and removes
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -53,6 +54,56 @@ def windows_path(host_path):
     return "Z:" + os.path.realpath(host_path).replace("/", "\\")
 
 
+# ---- a Wayland desktop --------------------------------------------------------------------
+
+class Weston:
+    """Weston's headless compositor with its desktop shell, listening in `runtime` (a private
+    XDG_RUNTIME_DIR); it renders into memory, so that its screen can be captured. Its own
+    clients (the shell's panel) end with it. A failed start stops whatever it had started."""
+
+    SOCKET = "kv-wayland"
+
+    def __init__(self, runtime):
+        self.runtime = Path(runtime)
+        self.socket = self.runtime / self.SOCKET
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=str(self.runtime), WAYLAND_DISPLAY=self.SOCKET)
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", f"--socket={self.SOCKET}", "--use-pixman", "--width=1024",
+             "--height=768", "--no-config", "--idle-time=0", "--debug"],  # --debug: screen captures
+            env=self.env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            kvdemo.wait_for(self.socket.exists, kvdemo.START_BOUND, "weston", self.process)
+        except BaseException:
+            self.stop()
+            raise
+
+    def screen(self):
+        """The whole screen as raw RGB bytes, row by row."""
+        with tempfile.TemporaryDirectory() as folder:
+            subprocess.run(["weston-screenshooter"], cwd=folder, env=self.env, check=True, timeout=STEP_TIMEOUT,
+                           stdin=subprocess.DEVNULL, capture_output=True)
+            png = next(Path(folder).glob("*.png"))
+            return subprocess.run(["convert", str(png), "-depth", "8", "rgb:-"], capture_output=True,
+                                  check=True, timeout=STEP_TIMEOUT).stdout
+
+    def shows_news_page(self):
+        return kvdemo.shows_news_page(self.screen())
+
+    def stop(self):
+        """Ends weston and its clients (its process group)."""
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.process.pid, sig)
+                self.process.wait(10)
+                break
+            except ProcessLookupError:
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        self.log.close()
+
+
 # ---- the launcher on a desktop -----------------------------------------------------------
 
 class LauncherTestCase(unittest.TestCase):
@@ -65,20 +116,27 @@ class LauncherTestCase(unittest.TestCase):
         return world
 
     def start_launcher(self, world, binary=BINARY, cwd=kvdemo.DIST, env=None, stdout=None, tray=False, shown=True,
-                       desktop=None):
-        """Starts the web server, a desktop (with a notification area when `tray`; `desktop` gives
-        more of kvdemo.Desktop's options) and the launcher (the built one in dist/, as ./launch
-        does, unless told otherwise); returns once the main window is shown, with its window id
-        in self.main (with `shown` false, once the launcher listens for a second start). `env`
-        changes the launcher's environment (None removes a variable); its output goes to
-        `stdout`, by default launcher.log in the world."""
+                       x11=True, desktop=None):
+        """Starts the web server, a desktop (with a notification area when `tray`; none without
+        `x11`; `desktop` gives more of kvdemo.Desktop's options) and the launcher (the built one
+        in dist/, as ./launch does, unless told otherwise); returns once the main window is
+        shown, with its window id in self.main (with `shown` false, once the launcher listens
+        for a second start). `env` changes the launcher's environment (None removes a variable);
+        its output goes to `stdout`, by default launcher.log in the world. The launcher has no
+        session bus unless `env` gives one."""
         self.assertTrue(Path(binary).exists(), f"no launcher at {binary}")
         # Each start stops itself when it fails; once up, the cleanups stop it.
         world.start_server()
         self.addCleanup(world.stop)
-        self.desktop = kvdemo.Desktop(tray=tray, **(desktop or {}))
-        self.addCleanup(self.desktop.stop)
-        environment = world.environment(self.desktop.display, {"WAYLAND_DISPLAY": None, **(env or {})})
+        self.desktop = None
+        if x11:
+            self.desktop = kvdemo.Desktop(tray=tray, **(desktop or {}))
+            self.addCleanup(self.desktop.stop)
+        # Never the session bus of whoever runs the tests: its panel would take the tray icon.
+        no_bus = f"unix:path={world.root / 'no-session-bus'}"
+        environment = world.environment(self.desktop.display if x11 else None,
+                                        {"WAYLAND_DISPLAY": None, "DBUS_SESSION_BUS_ADDRESS": no_bus,
+                                         **({} if x11 else {"DISPLAY": None}), **(env or {})})
         if stdout is None:
             stdout = open(world.root / "launcher.log", "w")
             self.addCleanup(stdout.close)

@@ -140,6 +140,23 @@ class MainWindow(e2e.LauncherTestCase):
         kvdemo.wait_for(self._main_window, e2e.STEP_TIMEOUT, "the new launcher's window")
         self.assertIsNone(third.poll())
 
+    def test_an_x_tray_shows_the_window_on_a_double_click_only(self):
+        world = self.make_world()
+        world.seed_store(dict(QUIET, CheckBox6={"Boolean": 1}, CheckBox7={"Boolean": 1}))  # hidden in the tray
+        self.start_launcher(world, tray=True, shown=False)
+        icon = kvdemo.wait_for(self.tray_icon, e2e.START_TIMEOUT, "the tray icon")
+        shown = lambda: set(self.desktop.xdotool("search", "--onlyvisible", "--class", "kelvarra-client").split())
+        before = shown()
+        self.desktop.xdotool("mousemove", "--window", icon, "10", "10", "click", "1")
+        # Once the icon's menu is open, the click before it has been handled too.
+        self.desktop.xdotool("click", "3")
+        menu = kvdemo.wait_for(lambda: shown() - before, e2e.STEP_TIMEOUT, "the tray menu")
+        self.assertEqual(self.windows(), [])
+        self.desktop.xdotool("key", "Escape")
+        kvdemo.wait_for(lambda: not shown() & menu, e2e.STEP_TIMEOUT, "the menu to close")
+        self.desktop.xdotool("mousemove", "--window", icon, "10", "10", "click", "--repeat", "2", "--delay", "80", "1")
+        kvdemo.wait_for(self._main_window, e2e.STEP_TIMEOUT, "the window after the double click")
+
     def test_a_window_hidden_in_a_tray_that_goes_away_is_shown(self):
         world = self.make_world()
         world.seed_store(dict(QUIET, CheckBox6={"Boolean": 1}, CheckBox7={"Boolean": 1}))

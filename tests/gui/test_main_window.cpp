@@ -2,8 +2,10 @@
 // progress, the tray, the dialogs, the local documents and the skin. The application object
 // keeps its first main form for the whole process, so one window set serves every test here.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QSignalSpy>
 #include <QToolTip>
 #include <QWebEngineView>
 #include <filesystem>
@@ -27,7 +29,8 @@ bool SamePicture(const QIcon& icon, int index) {
          icon.pixmap(16, 16).toImage() == ImageList1(index).pixmap(16, 16).toImage();
 }
 
-// One menu item as the user sees it: caption, picture (-1: none), shortcut shown beside it.
+// One menu item as the user sees it: caption, picture (-1: none), shortcut (the menu shows it
+// beside the caption; a screen reader reads it as the item's key binding).
 struct Item {
   const char* caption;
   int image = -1;
@@ -45,9 +48,8 @@ void ExpectItems(QMenu* menu, std::initializer_list<Item> expected) {
       EXPECT_TRUE(action->isSeparator());
       continue;
     }
-    QString text = QString::fromUtf8(item.caption);
-    if (item.shortcut) text += QString("\t") + item.shortcut;
-    EXPECT_EQ(action->text(), text);
+    EXPECT_EQ(action->text(), QString::fromUtf8(item.caption));
+    EXPECT_EQ(action->shortcut(), item.shortcut ? QKeySequence(item.shortcut) : QKeySequence());
     if (item.image >= 0)
       EXPECT_TRUE(SamePicture(action->icon(), item.image));
     else
@@ -118,6 +120,8 @@ class MainWindow : public ::testing::Test {
 };
 
 // ---- menus -------------------------------------------------------------------------------
+
+TEST_F(MainWindow, TitleAsDesigned) { EXPECT_EQ(Main->windowTitle(), "Client- Kelvarra"); }
 
 TEST_F(MainWindow, MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner) {
   QStringList bar;
@@ -246,6 +250,79 @@ TEST_F(MainWindow, ShortcutKeysRunTheirCommands) {
   EXPECT_EQ(ReadFile(home->UserReg()), good);
 }
 
+// ---- keyboard and screen reader ---------------------------------------------------------
+// (The desktop test reads the tree through AT-SPI and reaches the connect command with F10,
+// the left arrow and F6.)
+
+// The connect command at the bar's right end is one more stop along the bar and in the Tab
+// order; Space runs it, Escape leaves it, Ctrl+Tab goes to it and back.
+TEST_F(MainWindow, TheArrowsAndTabReachTheConnectCommandSpaceRunsItEscapeLeavesIt) {
+  QWidget* item = Main->MainMenu1->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(item, nullptr);
+  const auto open = [](QMenu* menu) {
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000);
+  };
+
+  // Right, past the bar's last menu. The focus shows, as the bar shows its current item.
+  const QImage unfocused = item->grab().toImage();
+  Main->MainMenu1->setActiveAction(Main->Servery1->menuAction());
+  ASSERT_TRUE(open(Main->Servery1));
+  QTest::keyClick(Main->Servery1, Qt::Key_Right);
+  EXPECT_TRUE(item->hasFocus());
+  EXPECT_FALSE(Main->Servery1->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_NE(item->grab().toImage(), unfocused);
+
+  // From it along the bar, both ways round.
+  const struct {
+    Qt::Key key;
+    QMenu* opens;
+  } arrows[] = {{Qt::Key_Left, Main->Servery1}, {Qt::Key_Right, Main->Menu1}};
+  for (const auto& arrow : arrows) {
+    item->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(item, arrow.key);
+    EXPECT_TRUE(open(arrow.opens)) << arrow.key;
+    arrow.opens->hide();
+  }
+
+  // Space connects: the game (here the folder is empty: "wow.exe" alone) is started.
+  QSignalSpy runs(Main->Pipojit1, &QAction::triggered);
+  const size_t starts = shell->Starts().size();
+  item->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(item, Qt::Key_Space);
+  EXPECT_EQ(runs.size(), 1);
+  EXPECT_EQ(shell->WaitForStarts(starts + 1).size(), starts + 1);
+
+  // Escape: back to the page, which had the focus last; Ctrl+Tab there and back; Tab on.
+  QTest::keyClick(item, Qt::Key_Escape);
+  EXPECT_TRUE(Main->WebBrowser1->hasFocus());
+  QTest::keyClick(Main, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(item->hasFocus());
+  QTest::keyClick(Main, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(Main->WebBrowser1->hasFocus());
+  QTest::keyClick(Main, Qt::Key_F6);
+  EXPECT_TRUE(item->hasFocus());
+  QTest::keyClick(item, Qt::Key_Tab);
+  EXPECT_TRUE(Main->WebBrowser1->hasFocus());
+  EXPECT_EQ(runs.size(), 1);
+}
+
+// Qt names a minimised window by its icon text, which no form sets.
+TEST_F(MainWindow, WindowsKeepTheirAccessibleNamesWhileMinimised) {
+  const struct {
+    TForm* form;
+    const char* name;
+  } windows[] = {{Main, "Client- Kelvarra"}, {Form2, "About"}, {Form3, "Nastavení"}};
+  for (const auto& window : windows) {
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(window.form);
+    ASSERT_NE(described, nullptr);
+    window.form->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(window.form->isMinimized());
+    EXPECT_EQ(described->text(QAccessible::Name), QString::fromUtf8(window.name));
+    window.form->setWindowState(Qt::WindowNoState);
+  }
+}
+
 // ---- web view ----------------------------------------------------------------------------
 
 TEST_F(MainWindow, ProgressFollowsTheWebViewsDownloadsAndIsNeverReset) {
@@ -297,6 +374,19 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
     Activate(Main);
   }
   Main->CoolTrayIcon1->MinimizeToTray = true;
+}
+
+// Where the compositor never tells that a window is minimised (Wayland), Qt calls the window
+// restored again at once: the minimise still hides it to the tray.
+TEST_F(MainWindow, AMinimiseThatThePlatformTakesBackAtOnceStillHidesToTheTray) {
+  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  TrayEntry("Shovat")->trigger();
+  Main->setWindowState(Main->windowState() & ~Qt::WindowMinimized);
+  Settle();
+  EXPECT_FALSE(Main->isVisible());
+  TrayEntry("Zobrazit")->trigger();
+  EXPECT_TRUE(Main->isVisible());
+  Activate(Main);
 }
 
 // The desktop's tray goes away with the window hidden in it: the window comes back. The

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""How soon a window hidden in the tray comes back when the tray goes away, under Xvfb with
+openbox: a StatusNotifier panel (the watcher on a private session bus, as in the desktop tests)
+or an X tray (trayer). Each run starts the launcher hidden in the tray of a fresh demo world,
+ends the tray, and measures from the moment its end is seen (the watcher's bus name gone, or
+trayer's process reaped) until the main window is mapped. The polls cost about 10 ms each
+(one xdotool run), which bounds the resolution.
+
+Usage: bench/tray_return.py [--runs N] [--tray sni|x] [--binary PATH]   (default 5, sni)
+"""
+
+import argparse
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(TOP / "tests" / "e2e"))
+import e2e_support as e2e  # noqa: E402
+from e2e_support import kvdemo  # noqa: E402
+from status_notifier import WATCHER, StatusNotifierDesktop  # noqa: E402
+
+HIDDEN = {"CheckBox2": {"Boolean": 1}, "CheckBox5": {"Boolean": 0}, "CheckBox6": {"Boolean": 1},
+          "CheckBox7": {"Boolean": 1}, "wow": {"umístění": e2e.GAME_FOLDER}}
+
+
+def one_run(binary, tray):
+    root = Path(tempfile.mkdtemp(prefix="kv-tray-"))
+    world = kvdemo.World(root / "world")
+    world.seed_store(HIDDEN)
+    world.start_server()
+    desktop = panel = launcher = None
+    try:
+        desktop = kvdemo.Desktop(tray=tray == "x")
+        env = {"WAYLAND_DISPLAY": None, "DBUS_SESSION_BUS_ADDRESS": f"unix:path={root / 'no-bus'}"}
+        if tray == "sni":
+            panel = StatusNotifierDesktop()
+            env["DBUS_SESSION_BUS_ADDRESS"] = panel.address
+        launcher = subprocess.Popen([str(binary)], cwd=kvdemo.DIST, env=world.environment(desktop.display, env),
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        kvdemo.wait_for((world.runtime / "kelvarra-client.socket").exists, kvdemo.START_BOUND, "the launcher")
+        if tray == "sni":
+            panel.wait_item(launcher)
+            panel.watcher.terminate()
+            while panel.bus.name_has_owner(WATCHER):
+                time.sleep(0.001)
+        else:
+            kvdemo.wait_for(lambda: desktop.xdotool("search", "--onlyvisible", "--class", "kelvarra-client").split(),
+                            kvdemo.START_BOUND, "the docked icon")
+            desktop.tray.terminate()
+            desktop.tray.wait(kvdemo.START_BOUND)
+        gone = time.monotonic()
+        while not desktop.xdotool("search", "--onlyvisible", "--name", f"^{e2e.TITLE}$").split():
+            if time.monotonic() - gone > 30:
+                raise TimeoutError("the window did not come back within 30 s")
+        return time.monotonic() - gone
+    finally:
+        kvdemo.stop_process(launcher)
+        for part in (panel, desktop):
+            if part:
+                part.stop()
+        world.stop()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--tray", choices=("sni", "x"), default="sni")
+    parser.add_argument("--binary", default=str(e2e.BINARY))
+    args = parser.parse_args()
+    times = [one_run(args.binary, args.tray) for _ in range(args.runs)]
+    print(f"{args.tray} tray gone -> window mapped, {len(times)} runs: median {statistics.median(times) * 1000:.0f} ms,"
+          f" max {max(times) * 1000:.0f} ms")
+
+
+if __name__ == "__main__":
+    main()

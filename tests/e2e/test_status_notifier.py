@@ -1,0 +1,104 @@
+"""The tray icon with a StatusNotifier host (KDE Plasma, AppIndicator and most panels today), on
+an X desktop without an X tray: the item with the program's name and icon, a click that shows
+the window hidden in the tray, the menu's commands, and a panel that goes and comes back. The
+host is a small watcher on a private session bus (status_notifier.py)."""
+
+import shutil
+import subprocess
+import unittest
+
+import e2e_support as e2e
+from e2e_support import kvdemo
+from status_notifier import StatusNotifierDesktop
+
+HIDDEN = {  # saved once, no update checks, started hidden in the tray
+    "CheckBox2": {"Boolean": 1},
+    "CheckBox5": {"Boolean": 0},
+    "CheckBox6": {"Boolean": 1},
+    "CheckBox7": {"Boolean": 1},
+    "wow": {"umístění": e2e.GAME_FOLDER},
+}
+
+
+class StatusNotifierTray(e2e.LauncherTestCase):
+    def start(self, world):
+        """The launcher, hidden in the tray of a StatusNotifier host; returns its item."""
+        self.panel = StatusNotifierDesktop()
+        self.addCleanup(self.panel.stop)
+        self.start_launcher(world, env={"DBUS_SESSION_BUS_ADDRESS": self.panel.address}, shown=False)
+        item = self.panel.wait_item(self.launcher)
+        self.assertEqual(self.windows(), [])
+        return item
+
+    def wait_shown(self, what):
+        self.main = kvdemo.wait_for(self._main_window, e2e.STEP_TIMEOUT, what, self.launcher)
+
+    def withdrawn(self):
+        """Whether the main window is hidden (in the tray), not only minimised."""
+        state = subprocess.run(["xprop", "-display", self.desktop.display, "-id", self.main, "WM_STATE"],
+                               capture_output=True, text=True).stdout
+        return "Normal" not in state and "Iconic" not in state
+
+    def test_the_item_carries_the_programs_name_and_icon_and_its_click_shows_the_window(self):
+        world = self.make_world(pack_installed="1.2")  # checks find nothing new: no question box
+        world.seed_store(dict(HIDDEN, CheckBox5={"Boolean": 1}))  # a check at every activation
+        # The icon where the package installs it (hicolor), in the world's data folder.
+        icons = world.root / "data" / "icons" / "hicolor" / "scalable" / "apps"
+        icons.mkdir(parents=True)
+        shutil.copy(e2e.SOURCE_DIR / "resources" / "kelvarra-client.svg", icons)
+        item = self.start(world)
+
+        properties = self.panel.item_properties(item)
+        self.assertEqual(properties["Id"], "kelvarra-client")
+        self.assertEqual(properties["Title"], "kelvarra-client")
+        self.assertEqual(properties["IconName"], "kelvarra-client")
+        self.assertTrue(properties["IconPixmap"])  # the pictures too, for a host without the theme
+        self.assertEqual(properties["ToolTip"][2], "Kelvarra- client")
+
+        # A click, the only gesture such a host has, shows the window: its first activation,
+        # which runs the update check once.
+        self.panel.activate(item)
+        self.wait_shown("the window after the click")
+        checks = lambda: len(self.requested(world, "/client/aktualizace.txt"))
+        kvdemo.wait_for(lambda: checks() == 1, e2e.STEP_TIMEOUT, "the first activation's check")
+        self.desktop.wait_settled(self.main)
+        self.assertEqual(checks(), 1)
+
+    def test_the_menu_shows_the_window_and_connects(self):
+        world = self.make_world()
+        world.seed_store(HIDDEN)
+        item = self.start(world)
+        self.panel.click_menu_entry(item, "Zobrazit")
+        self.wait_shown("the window after Zobrazit")
+
+        self.panel.click_menu_entry(item, "Připojit na KvR")
+        started = kvdemo.wait_for(world.started, e2e.STEP_TIMEOUT, "the game to be started")
+        self.assertEqual([program for _, program in started], ["C:\\Games\\World of Warcraft\\wow.exe"])
+        self.assertEqual((world.game / "realmlist.wtf").read_bytes(), b"set realmlist kelvarra.cz")
+
+    def test_a_panel_that_goes_shows_the_window_and_one_that_comes_takes_it_again(self):
+        world = self.make_world()
+        world.seed_store(HIDDEN)
+        self.start(world)
+        self.panel.stop_watcher()
+        self.wait_shown("the window after the panel went")
+        self.assertIsNone(self.launcher.poll())
+
+        # Without a tray, minimising leaves the window on the task bar.
+        self.desktop.xdotool("windowminimize", self.main)
+        kvdemo.wait_for(lambda: "Iconic" in subprocess.run(
+            ["xprop", "-display", self.desktop.display, "-id", self.main, "WM_STATE"],
+            capture_output=True, text=True).stdout, e2e.STEP_TIMEOUT, "the window to be minimised")
+        self.desktop.xdotool("windowactivate", "--sync", self.main)
+
+        # A panel that comes gets the item again, and minimising hides to it again.
+        self.panel.start_watcher()
+        item = self.panel.wait_item(self.launcher)
+        self.desktop.xdotool("windowminimize", self.main)
+        kvdemo.wait_for(self.withdrawn, e2e.STEP_TIMEOUT, "the window to go to the tray")
+        self.panel.activate(item)
+        self.wait_shown("the window after the click")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,55 @@
+// One launcher per user: a later start of the real program asks the running launcher for its
+// window and ends, handing over the activation token its desktop gave it. The running
+// launcher holds the token where Qt's Wayland window takes it while the window is shown, and
+// nowhere after, so that the programs it starts later do not inherit it.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/single_instance.h"
+#include "tests/support/test_env.h"
+
+using namespace kv;
+using namespace kv::test;
+
+TEST(SingleInstance, ALaterStartAsksForTheWindowWithItsActivationToken) {
+  TempHome home;
+  EnvVar runtime("XDG_RUNTIME_DIR", home.Root().string());
+  EnvVar ownToken("XDG_ACTIVATION_TOKEN", std::nullopt);
+  SingleInstance running;
+  ASSERT_TRUE(running.Claim());
+  std::vector<QByteArray> tokens;  // as the window saw it, for each show
+  running.OnShowRequest([&] { tokens.push_back(qgetenv("XDG_ACTIVATION_TOKEN")); });
+
+  const struct {
+    std::optional<QString> token;  // the later start's
+    QByteArray seen;
+  } cases[] = {
+      {"kelvarra_test-token:1", "kelvarra_test-token:1"},
+      {std::nullopt, ""},
+      {"two words", ""},  // not a token: not passed on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token.value_or("(none)").toStdString());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (c.token)
+      env.insert("XDG_ACTIVATION_TOKEN", *c.token);
+    else
+      env.remove("XDG_ACTIVATION_TOKEN");
+    QProcess later;
+    later.setProcessEnvironment(env);
+    later.start(QString::fromStdString((BinaryDir() / "kelvarra-client").string()), {});
+    const std::size_t shows = tokens.size() + 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tokens.size() == shows; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_EQ(tokens.back(), c.seen);
+    EXPECT_TRUE(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty());
+  }
+}
