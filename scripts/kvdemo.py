@@ -263,22 +263,28 @@ class World:
 
 class Desktop:
     """An X server with a window manager, for a launcher that has no display; with `tray`, a
-    notification area (trayer) too. A failed start stops whatever it had started."""
+    notification area (trayer) too. `screen` is its size in device pixels; `dpi`, when given,
+    is the desktop's font resolution (Xft.dpi), which scales Qt's windows by dpi / 96. A failed
+    start stops whatever it had started."""
 
-    def __init__(self, tray=False):
+    def __init__(self, tray=False, screen="1024x768", dpi=None):
         self.xvfb = self.wm = self.tray = None
         try:
-            self._start()
+            self._start(screen)
+            if dpi:
+                # As xrdb would set it: Qt reads the root window's resources at its start.
+                subprocess.run(["xprop", "-display", self.display, "-root", "-format", "RESOURCE_MANAGER", "8s",
+                                "-set", "RESOURCE_MANAGER", f"Xft.dpi:\t{dpi}\n"], check=True)
             if tray:
                 self.start_tray()
         except BaseException:
             self.stop()
             raise
 
-    def _start(self):
+    def _start(self, screen):
         # Xvfb writes its display number once it accepts clients.
         self.xvfb, number = start_with_ready_line(
-            lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"], "Xvfb")
+            lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"], "Xvfb")
         self.display = f":{number}"
         env = dict(os.environ, DISPLAY=self.display)
         # The window manager is up once it owns the root window's properties. It has been

@@ -9,11 +9,7 @@ import atspi_support
 import e2e_support as e2e
 from e2e_support import kvdemo
 
-QUIET = {  # saved once, no update checks: no question box
-    "CheckBox2": {"Boolean": 1},
-    "CheckBox5": {"Boolean": 0},
-    "wow": {"umístění": e2e.GAME_FOLDER},
-}
+QUIET = e2e.QUIET
 CONNECT = "Připojit na KvR!"
 
 

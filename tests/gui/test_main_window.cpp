@@ -435,6 +435,43 @@ TEST(Placement, ATitleBarOffEveryScreenIsMovedWhereItCanBeGrabbed) {
     EXPECT_EQ(KeepTitleBarReachable(c.outer, 20, screens), c.expected) << c.what;
 }
 
+TEST(Placement, AnOuterPlacementComesBackExactlyWithTheFrameInDevicePixels) {
+  // Frames as window managers draw them (device pixels), on screens of common scales.
+  const struct {
+    QMargins frame;
+    qreal ratio;
+  } cases[] = {
+      {{1, 20, 1, 5}, 1},   {{1, 20, 1, 5}, 2},    {{1, 20, 1, 5}, 4},
+      {{3, 27, 3, 3}, 1.5}, {{1, 21, 1, 5}, 1.25}, {{2, 31, 2, 2}, 1.75},
+      {{5, 37, 5, 9}, 3},   {{0, 0, 0, 0}, 2},     {{1, 20, 1, 5}, 4.0 / 3},
+  };
+  const QRect outers[] = {{408, 169, 346, 292},
+                          {0, 0, 346, 292},
+                          {-306, 7, 201, 99},
+                          {1023, 767, 1, 1},
+                          {3, 5, 2000, 1201}};
+  for (const auto& c : cases) {
+    for (const QRect& outer : outers) {
+      const QRect client = ClientInsideFrame(outer, c.frame, c.ratio);
+      EXPECT_EQ(FrameAroundClient(client, c.frame, c.ratio), outer)
+          << c.ratio << " " << c.frame.left() << "," << c.frame.top();
+      // The frame lands within half a logical pixel of its place, edge by edge.
+      const qreal r = c.ratio;
+      EXPECT_LE(std::abs(client.left() * r - c.frame.left() - outer.left() * r), r / 2 + 1e-9);
+      EXPECT_LE(std::abs(client.top() * r - c.frame.top() - outer.top() * r), r / 2 + 1e-9);
+      EXPECT_LE(std::abs(client.width() * r + c.frame.left() + c.frame.right() - outer.width() * r),
+                r / 2 + 1e-9);
+      EXPECT_LE(
+          std::abs(client.height() * r + c.frame.top() + c.frame.bottom() - outer.height() * r),
+          r / 2 + 1e-9);
+    }
+    // A dialog keeps its client size: the outer size around it leads back to the same one.
+    const QRect client(357, 185, 332, 182);
+    EXPECT_EQ(ClientInsideFrame(FrameAroundClient(client, c.frame, c.ratio), c.frame, c.ratio),
+              client);
+  }
+}
+
 TEST_F(MainWindow, WebViewFillsTheClientAreaAboveTheStatusPanel) {
   // Offscreen there are no decorations: the outer size is the client size.
   EXPECT_EQ(Main->NormalFramePlacement(), QRect(408, 169, 346, 292));
