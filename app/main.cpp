@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "platform/gui/application.h"
+#include "platform/gui/qt_messages.h"
 #include "platform/gui/qt_translations.h"
 #include "platform/gui/single_instance.h"
 #include "platform/gui/window_system.h"
@@ -19,6 +20,8 @@
 #include "ui/window_links.h"
 
 int main(int argc, char** argv) {
+  // Qt's messages go to the launcher's log as well as to standard error.
+  kv::InstallQtMessageLog();
   if (kv::AnswerInfoOption(argc, argv)) return 0;
   // Chosen before Qt, which aborts when it finds no display.
   kv::WindowSystem windowSystem(argc, argv);

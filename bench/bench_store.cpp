@@ -42,10 +42,10 @@ kv::TServerList Servers() {
 
 kv::SettingsDialogValues Dialog() {
   kv::SettingsDialogValues v;
-  v.gameFolder = "C:\\Games\\World of Warcraft\\";
-  v.skinFile = "C:\\Games\\Kelvarra\\skins\\zlato.skn";
-  v.showSkins = true;
-  v.startWithWindows = false;  // the autostart entry would need a Wine prefix to map the path
+  v.GameFolder = "C:\\Games\\World of Warcraft\\";
+  v.SkinFile = "C:\\Games\\Kelvarra\\skins\\zlato.skn";
+  v.ShowSkins = true;
+  v.StartWithWindows = false;  // the autostart entry would need a Wine prefix to map the path
   return v;
 }
 

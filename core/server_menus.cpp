@@ -35,6 +35,8 @@ std::vector<MenuItemSpec> BuildTrayMenu(const TServerList& servers) {
       {
           {"Konec", 6, MenuCommand::Quit},
           {"Zobrazit", 5, MenuCommand::RestoreWindow},
+          // Deliberate: "Shovat" for "Schovat", pinned by
+          // ServerMenus.ServerItemsFromLastToFirstAboveTheFixedItems
           {"Shovat", 9, MenuCommand::HideWindow},
           {"Nastavení", 3, MenuCommand::OpenSettings},
           {"O Programu", 4, MenuCommand::OpenAbout},

@@ -1,18 +1,20 @@
 #include "core/settings_options.h"
 
+#include "core/state.h"
+
 namespace kv {
 namespace {
 
+using O = LauncherOptions;
 using D = SettingsDialogValues;
 using S = LauncherState;
 constexpr unsigned kAll = ReadByLoadSettings | ReadAtCreate | ReadAtActivate;
 constexpr unsigned kDialog = ReadAtCreate | ReadAtActivate;
 
 constexpr StoredOption Text(const char* key, const char* valueName, unsigned reads,
-                            AnsiString D::*dialog, AnsiString S::*state,
-                            bool installerRecordUntilSaved) {
+                            AnsiString O::*field, bool installerRecordUntilSaved) {
   return {key,     valueName, OptionType::Text, false, reads,
-          nullptr, dialog,    nullptr,          state, installerRecordUntilSaved};
+          nullptr, field,     nullptr,          field, installerRecordUntilSaved};
 }
 
 constexpr StoredOption Flag(const char* key, bool dialogDefault, unsigned reads, bool D::*dialog,
@@ -20,21 +22,28 @@ constexpr StoredOption Flag(const char* key, bool dialogDefault, unsigned reads,
   return {key,     "Boolean", OptionType::Flag, dialogDefault, reads, dialog,
           nullptr, state,     nullptr,          false};
 }
+// A flag that both the program and the dialog hold.
+constexpr StoredOption Shared(const char* key, bool dialogDefault, unsigned reads, bool O::*field) {
+  return Flag(key, dialogDefault, reads, field, field);
+}
 
 // The flags keep the names of the controls that first stored them.
 constexpr StoredOption kOptions[] = {
-    Text("wow", "umístění", kAll, &D::gameFolder, &S::GameFolder, true),
-    Flag("RadioButton1", true, kAll, &D::showNewsAtStart, &S::ShowNewsAtStart),
-    Flag("RadioButton2", false, kAll, &D::showOnlineAtStart, &S::ShowOnlineAtStart),
-    Flag("RadioButton3", false, kDialog, &D::showNothingAtStart, nullptr),
-    Flag("CheckBox1", true, kDialog, &D::startWithWindows, nullptr),
+    // Deliberate: until the first save every load of the dialog takes the installer's folder,
+    // pinned by InstallerDialog.BeforeTheFirstSaveEveryActivationShowsTheInstallerFolderAgain
+    Text("wow", "umístění", kAll, &O::GameFolder, true),
+    Shared("RadioButton1", true, kAll, &O::ShowNewsAtStart),
+    Shared("RadioButton2", false, kAll, &O::ShowOnlineAtStart),
+    Flag("RadioButton3", false, kDialog, &D::ShowNothingAtStart, nullptr),
+    Flag("CheckBox1", true, kDialog, &D::StartWithWindows, nullptr),
+    // The save stores whether the Settings dialog was shown; start-up reads it back.
     Flag("CheckBox2", false, ReadByLoadSettings, nullptr, &S::SettingsSaved),
-    Flag("CheckBox4", false, kAll, &D::closeAfterLaunch, &S::CloseAfterLaunch),
-    Flag("CheckBox5", true, kAll, &D::checkForUpdates, &S::CheckForUpdates),
-    Flag("CheckBox6", false, ReadByLoadSettings | ReadAtCreate, &D::startMinimized,
-         &S::StartMinimized),
-    Flag("CheckBox7", true, ReadByLoadSettings | ReadAtCreate, &D::minimizeToTray,
-         &S::MinimizeToTray),
+    Shared("CheckBox4", false, kAll, &O::CloseAfterLaunch),
+    Shared("CheckBox5", true, kAll, &O::CheckForUpdates),
+    // Deliberate: the dialog's activation does not read these two again, pinned by
+    // InstallerDialog.CancelledChangesOfCheckBox6And7StayOthersAreReloaded
+    Shared("CheckBox6", false, ReadByLoadSettings | ReadAtCreate, &O::StartMinimized),
+    Shared("CheckBox7", true, ReadByLoadSettings | ReadAtCreate, &O::MinimizeToTray),
 };
 
 }  // namespace
@@ -47,10 +56,7 @@ SettingsDialogValues::SettingsDialogValues() {
 std::span<const StoredOption> StoredOptions() { return kOptions; }
 
 void ApplyDialogToState(const SettingsDialogValues& values, LauncherState& state) {
-  for (const StoredOption& option : kOptions) {
-    if (option.dialogFlag && option.stateFlag) state.*option.stateFlag = values.*option.dialogFlag;
-    if (option.dialogText && option.stateText) state.*option.stateText = values.*option.dialogText;
-  }
+  static_cast<LauncherOptions&>(state) = values;
 }
 
 }  // namespace kv

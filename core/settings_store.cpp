@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "core/constants.h"
+#include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -13,13 +15,8 @@
 namespace kv {
 namespace {
 
-const AnsiString& Umisteni() {
-  static const AnsiString name = A("umístění");
-  return name;
-}
-
 AnsiString ListviewKey(std::size_t i) {
-  return SettingsKey(("Listview" + std::to_string(i)).c_str());
+  return SettingsKey((kServerList.keyPrefix + std::to_string(i)).c_str());
 }
 
 // One option into the load's target (if it has one there), when its key opens.
@@ -60,6 +57,58 @@ void WriteOptions(TRegistry& reg, const SettingsDialogValues& values, bool setti
     else
       reg.WriteBool(A(option.valueName),
                     option.dialogFlag ? values.*option.dialogFlag : settingsDialogShown);
+  }
+}
+
+// What one routine stores, for the parts it writes.
+struct Stored {
+  const SettingsDialogValues* dialog = nullptr;
+  bool settingsDialogShown = false;
+  const WindowPlacement* placement = nullptr;
+  AnsiString programPath;
+};
+
+void WriteSkin(TRegistry& reg, const SettingsDialogValues& values) {
+  if (reg.OpenKey(SettingsKey(kSkin.key), true)) {
+    if (values.ShowSkins)
+      reg.WriteString(kSkin.file, values.SkinFile);
+    else
+      reg.DeleteValue(kSkin.file);
+  }
+  if (reg.OpenKey(SettingsKey(kSkin.key), true)) reg.WriteString(kSkin.field, values.SkinFile);
+  if (reg.OpenKey(SettingsKey(kSkin.key), true)) reg.WriteBool(kSkin.box, values.ShowSkins);
+}
+
+void WritePlacement(TRegistry& reg, const WindowPlacement& placement) {
+  if (!reg.OpenKey(SettingsKey(kPlacement.key), true)) return;
+  reg.WriteInteger(kPlacement.top, placement.Top);
+  reg.WriteInteger(kPlacement.left, placement.Left);
+  reg.WriteInteger(kPlacement.height, placement.Height);
+  reg.WriteInteger(kPlacement.width, placement.Width);
+  reg.WriteBool(kPlacement.maximized, placement.Maximized);
+}
+
+// Writes `parts` in their order, in `batch`.
+void Write(std::span<const StoredPart> parts, TRegistry& reg, RegistryBatch& batch,
+           const Stored& what) {
+  for (const StoredPart part : parts) {
+    switch (part) {
+      case StoredPart::TextOptions:
+        WriteOptions(reg, *what.dialog, what.settingsDialogShown, OptionType::Text);
+        break;
+      case StoredPart::Skin: WriteSkin(reg, *what.dialog); break;
+      case StoredPart::FlagOptions:
+        WriteOptions(reg, *what.dialog, what.settingsDialogShown, OptionType::Flag);
+        break;
+      case StoredPart::StartAtLogin:
+        StoreStartAtLogin(batch, what.dialog->StartWithWindows, what.programPath);
+        break;
+      case StoredPart::ProgramPath:
+        if (reg.OpenKey(SettingsKey(kProgramPath.key), true))
+          reg.WriteString(A(kProgramPath.name), what.programPath);
+        break;
+      case StoredPart::Placement: WritePlacement(reg, *what.placement); break;
+    }
   }
 }
 
@@ -122,30 +171,30 @@ void LoadSettings(LauncherState& state, TServerList& servers, MainWindowPort& wi
     TRegistry reg(KEY_ALL_ACCESS);
     try {
       RegistryBatch firstStart;  // the key and the program path, stored together
-      if (reg.OpenKey(SettingsKey("umístění"), true)) reg.WriteString(Umisteni(), programPath);
+      Write(kStartWrites, reg, firstStart, {.programPath = programPath});
       firstStart.Commit();
     } catch (...) {
       ShowStoreNotice(window);
       throw;
     }
     ShowStoreNotice(window);
-    if (reg.OpenKey(SettingsRoot(), false) && reg.ValueExists(A("počet"))) {
-      const int count = reg.ReadInteger(A("počet"));
+    if (reg.OpenKey(SettingsRoot(), false) && reg.ValueExists(A(kServerList.count))) {
+      const int count = reg.ReadInteger(A(kServerList.count));
       if (count < 0) throw RangeError();
       servers.assign(ListLength(reg, count, window), TServerEntry{});
       for (std::size_t i = 0; i < servers.size(); ++i) {
         if (!reg.OpenKey(ListviewKey(i), false)) continue;
-        servers[i].Name = reg.ReadString("name");
-        servers[i].Server = reg.ReadString("server");
-        servers[i].File = reg.ReadString("file");
+        servers[i].Name = reg.ReadString(kServerList.name);
+        servers[i].Server = reg.ReadString(kServerList.server);
+        servers[i].File = reg.ReadString(kServerList.file);
       }
     }
   }
 
   TRegistry reg(KEY_READ);
-  if (reg.OpenKey(SettingsKey("skiny"), false)) {
-    if (reg.ValueExists("skiny")) {
-      window.SetSkinFile(reg.ReadString("Skiny"));
+  if (reg.OpenKey(SettingsKey(kSkin.key), false)) {
+    if (reg.ValueExists(kSkin.file)) {
+      window.SetSkinFile(reg.ReadString(kSkin.fileAsRead));
       window.SetSkinActive(true);
     } else {
       window.SetSkinActive(false);
@@ -155,12 +204,12 @@ void LoadSettings(LauncherState& state, TServerList& servers, MainWindowPort& wi
     if (option.reads & ReadByLoadSettings)
       ReadOption(reg, option, option.stateFlag ? &(state.*option.stateFlag) : nullptr,
                  option.stateText ? &(state.*option.stateText) : nullptr);
-  if (reg.OpenKey(SettingsKey("Form"), false)) {
-    window.SetTop(reg.ReadInteger("Top"));
-    window.SetLeft(reg.ReadInteger("Left"));
-    window.SetHeight(reg.ReadInteger("Height"));
-    window.SetWidth(reg.ReadInteger("Width"));
-    window.SetMaximized(reg.ReadBool("Maximized"));
+  if (reg.OpenKey(SettingsKey(kPlacement.key), false)) {
+    window.SetTop(reg.ReadInteger(kPlacement.top));
+    window.SetLeft(reg.ReadInteger(kPlacement.left));
+    window.SetHeight(reg.ReadInteger(kPlacement.height));
+    window.SetWidth(reg.ReadInteger(kPlacement.width));
+    window.SetMaximized(reg.ReadBool(kPlacement.maximized));
   }
 }
 
@@ -172,31 +221,26 @@ AnsiString ReadInstallPath(bool* found) {
   return opened ? reg.ReadString("InstallPath") : AnsiString();
 }
 
+// Deliberate: the keys of a longer former list stay, pinned by
+// SettingsStore.FiveEntriesSavedThenTwoLeavesTheOldKeys
 void SaveServerList(const TServerList& servers) {
   RegistryBatch batch;
   TRegistry reg(KEY_ALL_ACCESS);
   for (std::size_t i = 0; i < servers.size(); ++i) {
     if (!reg.OpenKey(ListviewKey(i), true)) continue;
-    reg.WriteString("name", servers[i].Name);
-    reg.WriteString("server", servers[i].Server);
-    reg.WriteString("file", servers[i].File);
+    reg.WriteString(kServerList.name, servers[i].Name);
+    reg.WriteString(kServerList.server, servers[i].Server);
+    reg.WriteString(kServerList.file, servers[i].File);
   }
   if (reg.OpenKey(SettingsRoot(), true))
-    reg.WriteInteger(A("počet"), static_cast<int>(servers.size()));
+    reg.WriteInteger(A(kServerList.count), static_cast<int>(servers.size()));
   batch.Commit();
 }
 
 void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPath) {
   RegistryBatch batch;
   TRegistry reg(KEY_WRITE);
-  if (reg.OpenKey(SettingsKey("umístění"), true)) reg.WriteString(Umisteni(), programPath);
-  if (reg.OpenKey(SettingsKey("Form"), true)) {
-    reg.WriteInteger("Top", placement.Top);
-    reg.WriteInteger("Left", placement.Left);
-    reg.WriteInteger("Height", placement.Height);
-    reg.WriteInteger("Width", placement.Width);
-    reg.WriteBool("Maximized", placement.Maximized);
-  }
+  Write(kCloseWrites, reg, batch, {.placement = &placement, .programPath = programPath});
   batch.Commit();
 }
 
@@ -208,34 +252,35 @@ void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved) {
 void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved) {
   TRegistry reg(KEY_READ);
   LoadDialogOptions(reg, values, settingsSaved, ReadAtActivate);
-  if (reg.OpenKey(SettingsKey("skiny"), false) && reg.ValueExists("boolean"))
-    values.showSkins = reg.ReadBool("Boolean");
-  if (reg.OpenKey(SettingsKey("skiny"), false)) values.skinFile = reg.ReadString("Edit5");
+  if (reg.OpenKey(SettingsKey(kSkin.key), false) && reg.ValueExists(kSkin.boxAsTested))
+    values.ShowSkins = reg.ReadBool(kSkin.box);
+  if (reg.OpenKey(SettingsKey(kSkin.key), false)) values.SkinFile = reg.ReadString(kSkin.field);
 }
 
-// The skin sits between the texts and the flags of StoredOptions() in the order of writes.
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath) {
   RegistryBatch batch;
   TRegistry reg(KEY_WRITE);
-  WriteOptions(reg, values, settingsDialogShown, OptionType::Text);
-  if (reg.OpenKey(SettingsKey("skiny"), true)) {
-    if (values.showSkins)
-      reg.WriteString("skiny", values.skinFile);
-    else
-      reg.DeleteValue("skiny");
-  }
-  if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteString("Edit5", values.skinFile);
-  if (reg.OpenKey(SettingsKey("skiny"), true)) reg.WriteBool("Boolean", values.showSkins);
-  WriteOptions(reg, values, settingsDialogShown, OptionType::Flag);
-
-  if (reg.OpenKey(RunKey, true)) {
-    if (values.startWithWindows)
-      reg.WriteString("ClientKvR", RunCommand(programPath));
-    else
-      reg.DeleteValue("ClientKvR");
-  }
+  Write(
+      kSettingsSaveWrites, reg, batch,
+      {.dialog = &values, .settingsDialogShown = settingsDialogShown, .programPath = programPath});
   batch.Commit();
+}
+
+void StoreStartAtLogin(RegistryBatch& batch, bool on, const AnsiString& programPath) {
+  const AnsiString name = kStartAtLogin.name;
+  TRegistry reg(KEY_WRITE);
+  if (!reg.OpenKey(kStartAtLogin.key, true)) return;
+  std::optional<AnsiString> command;
+  if (on) {
+    command = RunCommand(programPath);
+    reg.WriteString(name, *command);
+  } else {
+    reg.DeleteValue(name);
+  }
+  // The desktop does not read the Windows value: its own entry follows it, under the store's
+  // lock and all or nothing with it.
+  batch.Also(name, [command] { return ChangeAutostart(command); });
 }
 
 void SaveDialogAndServerList(const SettingsDialogValues& values, bool settingsDialogShown,

@@ -11,6 +11,8 @@
 
 namespace kv {
 
+class RegistryBatch;
+
 // Once at start: the program path, the server list, the skin, the game folder, the flags,
 // then the window placement (through the port, value by value). A damaged store that was
 // set aside, or a server count above the entries stored, is told through the port.
@@ -35,9 +37,14 @@ void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved);
 // fields to run their change handlers, and runs the skin box's click handler after.
 void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved);
 // The save's writes in order: the game folder, the skin, the flags of StoredOptions()
-// (CheckBox2 records `settingsDialogShown`), the start-up value.
+// (CheckBox2 records `settingsDialogShown`), the start-up value with its autostart entry.
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath);
+
+// Start at login, in `batch`: the Windows start-up value "ClientKvR" (the program path,
+// quoted when it holds spaces) and, in the same commit, the desktop's autostart entry that
+// runs it; both removed when `on` is false.
+void StoreStartAtLogin(RegistryBatch& batch, bool on, const AnsiString& programPath);
 
 // What one user action stores, in one write or not at all:
 // the Settings dialog's save (its values, then the server list) ...

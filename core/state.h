@@ -2,6 +2,7 @@
 // The launcher's global state: zero or empty at load, alive for the whole run.
 #include <vector>
 
+#include "core/settings_options.h"
 #include "platform/text.h"
 
 namespace kv {
@@ -15,15 +16,10 @@ struct TServerEntry {
 
 using TServerList = std::vector<TServerEntry>;
 
-struct LauncherState {
-  AnsiString GameFolder;
+// The stored options (LauncherOptions: GameFolder and the six option flags), then what the
+// program keeps besides.
+struct LauncherState : LauncherOptions {
   bool SettingsSaved = false;
-  bool CloseAfterLaunch = false;
-  bool CheckForUpdates = false;
-  bool StartMinimized = false;
-  bool MinimizeToTray = false;
-  bool ShowNewsAtStart = false;
-  bool ShowOnlineAtStart = false;
   AnsiString PackRemoteVersion;
   AnsiString PackLocalVersion;
   bool SettingsDialogShown = false;  // kept for the Settings dialog

@@ -14,6 +14,8 @@ namespace kv {
 
 namespace {
 
+// Deliberate: 4097-byte blocks, not 4096, pinned by
+// RealmlistCheck.BlocksOfAtMost4097BytesMoveTheBarOnFromWhereItWas
 constexpr std::size_t CopyBlockSize = 4097;
 
 bool copyRunning = false;
@@ -59,6 +61,8 @@ void CopyFileWithProgress(const WinPath& source, const WinPath& destination,
   OutFile out(destination);
   std::uint64_t remaining = in.Size();
 
+  // Deliberate: the position is not reset, it moves on from where the bar stood, pinned by
+  // RealmlistCheck.BlocksOfAtMost4097BytesMoveTheBarOnFromWhereItWas
   window.SetProgressMin(0);
   window.SetProgressMax(ProgressValue(remaining));
 

@@ -1,6 +1,8 @@
 #pragma once
 // The desktop's start at login, the host's form of the Windows start-up value "ClientKvR":
 // $XDG_CONFIG_HOME/autostart/ClientKvR.desktop.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,12 @@ std::string AutostartEntry(const AnsiString& command, const AutostartContext& co
 void WriteAutostart(const AnsiString& command);
 // Removes the entry; a missing one is no error. Throws on failure.
 void RemoveAutostart();
+
+// Writes the entry for a start-up command, or removes it when there is none, and returns
+// what puts the former entry back (a failure to do so is logged). Throws std::runtime_error
+// saying what failed. Made as a step of a store batch (RegistryBatch::Also), the entry
+// changes with the stored start-up value, all or nothing.
+std::function<void()> ChangeAutostart(const std::optional<AnsiString>& command);
 
 // The value of an Exec= line that runs `args` (host texts, UTF-8), quoted and escaped as
 // the desktop entry format requires.

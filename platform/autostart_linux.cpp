@@ -4,9 +4,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace kv {
@@ -116,6 +120,33 @@ void RemoveAutostart() {
   const HostPath file = AutostartFile();
   if (unlink(file.c_str()) != 0 && errno != ENOENT)
     throw std::system_error(errno, std::generic_category(), "cannot remove " + file.str());
+}
+
+std::function<void()> ChangeAutostart(const std::optional<AnsiString>& command) {
+  std::optional<std::string> former;
+  {
+    std::ifstream in(AutostartFile().str(), std::ios::binary);
+    if (in) former.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  try {
+    if (command)
+      WriteAutostart(*command);
+    else
+      RemoveAutostart();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("the autostart entry could not be changed: ") + e.what());
+  }
+  return [former = std::move(former)] {
+    try {
+      if (former)
+        ReplaceFileAtomically(AutostartFile(), *former);
+      else
+        RemoveAutostart();
+    } catch (const std::exception& e) {
+      log::Error("store",
+                 Utf8String(std::string("cannot restore the autostart entry: ") + e.what()));
+    }
+  };
 }
 
 }  // namespace kv

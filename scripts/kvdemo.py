@@ -65,6 +65,28 @@ def wait_for(predicate, timeout, what, process=None):
 START_BOUND = 120
 
 
+def start_with_ready_line(make_args, what, **popen_args):
+    """Starts a program that writes one line to a file descriptor once it is ready (Xvfb its
+    display number, dbus-daemon its address); `make_args` makes its arguments from the
+    descriptor's number. Returns the process and the line; a program that stays silent is
+    stopped, and one that ends without the line is reported."""
+    read_fd, write_fd = os.pipe()
+    try:
+        proc = subprocess.Popen(make_args(write_fd), pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **popen_args)
+    finally:
+        os.close(write_fd)
+    # The line, or end of file if it died.
+    with os.fdopen(read_fd) as pipe:
+        if not select.select([pipe], [], [], START_BOUND)[0]:
+            stop_process(proc)
+            raise TimeoutError(f"timed out waiting for {what} ({START_BOUND} s)")
+        line = pipe.readline().strip()
+    if not line:
+        raise RuntimeError(f"{what} did not start (exit code {proc.wait(10)})")
+    return proc, line
+
+
 def stop_process(proc, grace=10):
     """Ends a process of ours: politely, then by force."""
     if proc is None or proc.poll() is not None:
@@ -253,34 +275,28 @@ class World:
 
 class Desktop:
     """An X server with a window manager, for a launcher that has no display; with `tray`, a
-    notification area (trayer) too. A failed start stops whatever it had started."""
+    notification area (trayer) too. `screen` is its size in device pixels; `dpi`, when given,
+    is the desktop's font resolution (Xft.dpi), which scales Qt's windows by dpi / 96. A failed
+    start stops whatever it had started."""
 
-    def __init__(self, tray=False):
+    def __init__(self, tray=False, screen="1024x768", dpi=None):
         self.xvfb = self.wm = self.tray = None
         try:
-            self._start()
+            self._start(screen)
+            if dpi:
+                # As xrdb would set it: Qt reads the root window's resources at its start.
+                subprocess.run(["xprop", "-display", self.display, "-root", "-format", "RESOURCE_MANAGER", "8s",
+                                "-set", "RESOURCE_MANAGER", f"Xft.dpi:\t{dpi}\n"], check=True)
             if tray:
                 self.start_tray()
         except BaseException:
             self.stop()
             raise
 
-    def _start(self):
-        read_fd, write_fd = os.pipe()
-        try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL)
-        finally:
-            os.close(write_fd)
-        # Xvfb writes its display number once it accepts clients; end of file if it died.
-        with os.fdopen(read_fd) as pipe:
-            if not select.select([pipe], [], [], START_BOUND)[0]:
-                raise TimeoutError(f"timed out waiting for Xvfb ({START_BOUND} s)")
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError(f"Xvfb did not start (exit code {self.xvfb.wait(10)})")
+    def _start(self, screen):
+        # Xvfb writes its display number once it accepts clients.
+        self.xvfb, number = start_with_ready_line(
+            lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"], "Xvfb")
         self.display = f":{number}"
         env = dict(os.environ, DISPLAY=self.display)
         # The window manager is up once it owns the root window's properties. It has been

@@ -51,6 +51,8 @@ class StatusPanel : public QWidget {
 TMain::TMain(QWidget* parent) : TForm(parent) {
   Main = this;
   setObjectName("Main");
+  // Deliberate: "Client- Kelvarra", the hyphen against the first word, pinned by
+  // MainWindow.TitleAsDesigned
   setWindowTitle("Client- Kelvarra");
   setWindowIcon(ApplicationIcon());
   QPalette palette = this->palette();
@@ -68,9 +70,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   layout->setMenuBar(MainMenu1);
 
   Menu1 = MainMenu1->addMenu("Menu");
-  Nastaven1 = AddAction(Menu1, "Nastavení\tF2", 3, &TMain::Nastaven1Click);
+  Nastaven1 = AddAction(Menu1, "Nastavení", 3, &TMain::Nastaven1Click);
   About2 = Menu1->addMenu(ImageList1(4), "O programu");
-  About1 = AddAction(About2, "About\tF3", 4, &TMain::About1Click);
+  About1 = AddAction(About2, "About", 4, &TMain::About1Click);
   Aktualizace1 = AddAction(About2, "Aktualizace", 12, &TMain::Aktualizace1Click);
   Overzch1 = AddAction(About2, "O verzích", 13, &TMain::Overzch1Click);
   Domovskstrnka1 = AddAction(About2, "Domovská stránka", 2, &TMain::Domovskstrnka1Click);
@@ -78,11 +80,13 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   NastavitnaKvR1 = AddAction(Realm1, "Nastavit realm na KvR", 11, &TMain::NastavitnaKvR1Click);
   ZjistitzdajerealmlistnastavennaKvR1 =
       AddAction(Realm1, "Ověřit Realmlist", 10, &TMain::ZjistitzdajerealmlistnastavennaKvR1Click);
+  // Deliberate: "Zkonrolovat" for "Zkontrolovat", pinned by
+  // MainWindow.SubmenusCaptionsPicturesAndShortcuts
   ZkoprovatFriendsListFriendsListlua1 =
       AddAction(Realm1, "Zkonrolovat Patch", 7, &TMain::ZkoprovatFriendsListFriendsListlua1Click);
   Menu1->addSeparator();
-  Npovda1 = AddAction(Menu1, "Nápověda\tF1", 8, &TMain::Npovda1Click);
-  Konec1 = AddAction(Menu1, "Konec\tCtrl+F4", 6, &TMain::Konec1Click);
+  Npovda1 = AddAction(Menu1, "Nápověda", 8, &TMain::Npovda1Click);
+  Konec1 = AddAction(Menu1, "Konec", 6, &TMain::Konec1Click);
 
   Web1 = MainMenu1->addMenu("Web");
   Aktuality1 = AddAction(Web1, "Aktuality", 4, &TMain::Aktuality1Click);
@@ -95,23 +99,23 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   Servery1->setSeparatorsCollapsible(false);
 
   Pipojit1 = MainMenu1->addAction(ImageList1(2), "Připojit na KvR!");
+  // Deliberate: "Zpustí" for "Spustí", pinned by
+  // MainWindow.MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner
   Pipojit1->setStatusTip("Zpustí hru nastavenou v nastavení/základní");
   connect(Pipojit1, &QAction::triggered, this, Guarded(this, &TMain::Pipojit1Click));
+  AddMenuBarKeys(MainMenu1);  // F10, F6
 
-  // The shortcuts act from every window of the program while no modal dialog is open.
-  const std::pair<QKeySequence, void (TMain::*)()> shortcuts[] = {
-      {QKeySequence(Qt::Key_F1), &TMain::Npovda1Click},
-      {QKeySequence(Qt::Key_F2), &TMain::Nastaven1Click},
-      {QKeySequence(Qt::Key_F3), &TMain::About1Click},
-      {QKeySequence(Qt::CTRL | Qt::Key_F4), &TMain::Konec1Click}};
-  for (const auto& [keys, handler] : shortcuts) {
-    auto* action = new QAction(this);
+  // The menu commands' shortcuts (shown beside their captions, read as their key bindings)
+  // act from every window of the program while no modal dialog is open.
+  const std::pair<QAction*, QKeySequence> shortcuts[] = {
+      {Npovda1, QKeySequence(Qt::Key_F1)},
+      {Nastaven1, QKeySequence(Qt::Key_F2)},
+      {About1, QKeySequence(Qt::Key_F3)},
+      {Konec1, QKeySequence(Qt::CTRL | Qt::Key_F4)}};
+  for (const auto& [action, keys] : shortcuts) {
     action->setShortcut(keys);
     action->setShortcutContext(Qt::ApplicationShortcut);
-    connect(action, &QAction::triggered, this, [this, handler] {
-      if (Application::Instance().ModalLevel() == 0) Guard([this, handler] { (this->*handler)(); });
-    });
-    addAction(action);
+    Application::Instance().ShortcutIdleWhileModal(action);
     ShortcutActions.push_back(action);
   }
 
@@ -127,11 +131,13 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   PopupMenu2->addSeparator();
   AddAction(PopupMenu2, "O Programu", 4, &TMain::OProgramu1Click);
   AddAction(PopupMenu2, "Nastavení", 3, &TMain::Nastaven2Click);
+  // Deliberate: "Shovat" for "Schovat", pinned by Startup.BrokenValueStopsTheStartupWithTheErrorBox
   AddAction(PopupMenu2, "Shovat", 9, &TMain::S1Click);
   AddAction(PopupMenu2, "Zobrazit", 5, &TMain::Obnovit1Click);
   AddAction(PopupMenu2, "Konec", 6, &TMain::Konec2Click);
 
   WebBrowser1 = new TWebBrowser(this);
+  WebBrowser1->setAccessibleName("Web");
   WebBrowser1->SetPopupMenu(PopupMenu1);
   connect(WebBrowser1, &TWebBrowser::DownloadBegin, this,
           Guarded(this, &TMain::WebBrowser1DownloadBegin));
@@ -155,6 +161,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
+  ProgressBar1->setAccessibleName(QString::fromUtf8("Průběh"));
   panel->bar = ProgressBar1;
   layout->addWidget(Panel1);
 
@@ -204,6 +211,8 @@ void TMain::FormCreate() {
     // Hidden at start only where a tray can bring the window back.
     if (State.StartMinimized && TCoolTrayIcon::TrayAvailable())
       Application::Instance().ShowMainForm = false;
+    // Deliberate: replaces the stored folder, by an empty one without an installer record,
+    // pinned by Startup.InstallerRecordIsReadOnlyBeforeTheFirstSave
     if (!State.SettingsSaved) State.GameFolder = ReadInstallPath();
     if (State.ShowNewsAtStart) Aktuality1Click();
     if (State.ShowOnlineAtStart) Onlineplayers1Click();
@@ -215,6 +224,8 @@ void TMain::FormCreate() {
 void TMain::LoadSettings() { kv::LoadSettings(State, Servers, *this, ProgramPath().text()); }
 
 void TMain::FormActivate() {
+  // Deliberate: when both hold, the check runs twice in a row, pinned by
+  // Activation.ChecksTwiceBeforeTheFirstSaveWithTheUpdateOptionOn
   if (!State.SettingsSaved) CheckClientUpdate();
   if (State.CheckForUpdates) CheckClientUpdate();
   CoolTrayIcon1->MinimizeToTray = State.MinimizeToTray;
@@ -259,7 +270,7 @@ void TMain::SettingsDialogShown() { State.SettingsDialogShown = true; }
 void TMain::SaveSettings(const SettingsDialogValues& values, TServerList servers) {
   Servers = std::move(servers);
   ApplyDialogToState(values, State);
-  CoolTrayIcon1->MinimizeToTray = values.minimizeToTray;
+  CoolTrayIcon1->MinimizeToTray = values.MinimizeToTray;
 
   // Servers already holds the new list: the menus follow it even when a store write fails,
   // so no item ever points past its end.
@@ -366,9 +377,7 @@ void TMain::Aktualizace1Click() { kv::CheckClientUpdateOnRequest(State, *this); 
 void TMain::ServerMenuClick(QAction* sender) {
   ConnectServer(Servers.at(sender->property("Tag").toInt()));
 }
-void TMain::TrayServerClick(QAction* sender) {
-  ConnectServer(Servers.at(sender->property("Tag").toInt()));
-}
+void TMain::TrayServerClick(QAction* sender) { ServerMenuClick(sender); }
 
 void TMain::Aktuality1Click() {
   WebBrowser1->Navigate(QString::fromStdString(ProjectUrl("/aktuality.php")));
@@ -398,7 +407,7 @@ void TMain::OpenLocalDocument(const char* file, const char* missingMessage) {
 
 void TMain::Npovda1Click() { OpenLocalDocument("napoveda\\napoveda.htm", "Nápověda nenalezena"); }
 void TMain::Domovskstrnka1Click() { OpenLocalDocument("Kelvarra.url", "Soubor nebyl nalezen"); }
-void TMain::Strnkyserveru1Click() { OpenLocalDocument("Kelvarra.url", "Soubor nebyl nalezen"); }
+void TMain::Strnkyserveru1Click() { Domovskstrnka1Click(); }
 void TMain::Overzch1Click() { OpenLocalDocument("verze.txt", "Soubor nebyl nalezen"); }
 
 void TMain::WebBrowser1DownloadBegin() { ShowDownloadStarted(*this); }

@@ -32,36 +32,44 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   TServerList Servers;
 
   // The form's published components: reachable by name for tests; other windows never touch
-  // them.
+  // them. Grouped as the window shows them, each with its caption.
+
+  // The menu bar.
   QMenuBar* MainMenu1;
-  QMenu* Menu1;
-  QMenu* About2;
-  QMenu* Realm1;
-  QMenu* Web1;
-  QMenu* Servery1;
-  QAction* Pipojit1;
-  QAction* Nastaven1;
-  QAction* Npovda1;
-  QAction* Konec1;
-  QAction* About1;
-  QAction* Aktualizace1;
-  QAction* Overzch1;
-  QAction* Domovskstrnka1;
-  QAction* NastavitnaKvR1;
-  QAction* ZjistitzdajerealmlistnastavennaKvR1;
-  QAction* ZkoprovatFriendsListFriendsListlua1;
-  QAction* Aktuality1;
-  QAction* Onlineplayers1;
-  QAction* Refresh1;
-  QAction* Strnkyserveru1;
-  QMenu* PopupMenu1;
-  QMenu* PopupMenu2;
+  QMenu* Menu1;                                  // "Menu"
+  QAction* Nastaven1;                            //   "Nastavení" (F2)
+  QMenu* About2;                                 //   "O programu"
+  QAction* About1;                               //     "About" (F3)
+  QAction* Aktualizace1;                         //     "Aktualizace"
+  QAction* Overzch1;                             //     "O verzích"
+  QAction* Domovskstrnka1;                       //     "Domovská stránka"
+  QMenu* Realm1;                                 //   "Hra"
+  QAction* NastavitnaKvR1;                       //     "Nastavit realm na KvR"
+  QAction* ZjistitzdajerealmlistnastavennaKvR1;  //     "Ověřit Realmlist"
+  QAction* ZkoprovatFriendsListFriendsListlua1;  //     "Zkonrolovat Patch"
+  QAction* Npovda1;                              //   "Nápověda" (F1)
+  QAction* Konec1;                               //   "Konec" (Ctrl+F4)
+  QMenu* Web1;                                   // "Web"
+  QAction* Aktuality1;                           //   "Aktuality"
+  QAction* Onlineplayers1;                       //   "Online players"
+  QAction* Refresh1;                             //   "Refresh"
+  QAction* Strnkyserveru1;                       //   "Web serveru"
+  QMenu* Servery1;                               // "Servery": the servers, built from Servers
+  QAction* Pipojit1;                             // "Připojit na KvR!", at the right end
+
+  // The pop-up menus.
+  QMenu* PopupMenu1;  // the web view's and the status panel's
+  QMenu* PopupMenu2;  // the tray's, also the window's own: built from Servers
+
+  // The client area: the web view above the status panel.
   TWebBrowser* WebBrowser1;
-  QWidget* Panel1;
-  QLabel* Label1;
-  QProgressBar* ProgressBar1;
-  TCoolTrayIcon* CoolTrayIcon1;
-  TSkinData* SkinData1;
+  QWidget* Panel1;             // the status panel
+  QLabel* Label1;              //   the status line
+  QProgressBar* ProgressBar1;  //   downloads and the template copy
+
+  // Without a window of their own.
+  TCoolTrayIcon* CoolTrayIcon1;  // the tray icon, hint "Kelvarra- client"
+  TSkinData* SkinData1;          // the skin of every window
 
   // Creation, activation, close.
   void FormCreate();
@@ -75,29 +83,31 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   void BuildServersMenu();
 
   // Menu handlers.
-  void Pipojit1Click();
-  void NastavitnaKvR1Click();
-  void ZjistitzdajerealmlistnastavennaKvR1Click();
-  void ZkoprovatFriendsListFriendsListlua1Click();
-  void Aktualizace1Click();
+  void Pipojit1Click();        // "Připojit na KvR!", and the connect items of both menus
+  void NastavitnaKvR1Click();  // "Nastavit realm na KvR"
+  void ZjistitzdajerealmlistnastavennaKvR1Click();  // "Ověřit Realmlist"
+  void ZkoprovatFriendsListFriendsListlua1Click();  // "Zkonrolovat Patch"
+  void Aktualizace1Click();                         // "Aktualizace"
+  // A server of the Servery menu and of the tray menu: the same command.
   void ServerMenuClick(QAction* sender);
   void TrayServerClick(QAction* sender);
-  void Aktuality1Click();
-  void Onlineplayers1Click();
-  void Refresh1Click();
-  void About1Click();
-  void OProgramu1Click();
-  void Nastaven1Click();
-  void Nastaven2Click();
-  void Konec1Click();
-  void Konec2Click();
-  void S1Click();
-  void Obnovit1Click();
-  void CoolTrayIcon1DblClick();
-  void Npovda1Click();
+  void Aktuality1Click();        // "Aktuality"
+  void Onlineplayers1Click();    // "Online players"
+  void Refresh1Click();          // "Refresh"
+  void About1Click();            // "About": the About dialog, modal
+  void OProgramu1Click();        // tray "O Programu": the About dialog, not modal
+  void Nastaven1Click();         // "Nastavení", tray "Nastavení": modal
+  void Nastaven2Click();         // tray "Nastavení" before the first rebuild: not modal
+  void Konec1Click();            // "Konec"
+  void Konec2Click();            // tray "Konec" before the first rebuild
+  void S1Click();                // tray "Shovat"
+  void Obnovit1Click();          // tray "Zobrazit"
+  void CoolTrayIcon1DblClick();  // the tray icon, double click: as "Zobrazit"
+  void Npovda1Click();           // "Nápověda"
+  // "Domovská stránka" and "Web serveru": the same shortcut file.
   void Domovskstrnka1Click();
   void Strnkyserveru1Click();
-  void Overzch1Click();
+  void Overzch1Click();  // "O verzích"
   void WebBrowser1DownloadBegin();
   void WebBrowser1DownloadComplete();
 
@@ -139,7 +149,8 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  public:
-  // The shortcut actions (F1, F2, F3, Ctrl+F4); ShareShortcuts adds them to another window.
+  // The menu commands with shortcuts (F1, F2, F3, Ctrl+F4); ShareShortcuts adds them to another
+  // window.
   std::vector<QAction*> ShortcutActions;
 
  private:

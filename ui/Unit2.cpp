@@ -68,6 +68,7 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setPlainText("Client - Kelvarra");
+  Memo1->setAccessibleName("O programu");
   Memo1->installEventFilter(new EnterWatcher(this, Guarded(this, &TForm2::Memo1Enter)));
 
   Panel1 = new QWidget(this);
@@ -82,7 +83,11 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
   connect(Button4, &QPushButton::clicked, this, Guarded(this, &TForm2::Button4Click));
 }
 
+// Deliberate: each focus gain appends the lines once more, pinned by
+// AboutDialog.ContactLinesAtFirstOpeningAgainOnlyWhenTheUserEntersTheMemo
 void TForm2::Memo1Enter() {
+  // Deliberate: 2.3, not ClientVersion (2.2), pinned by
+  // AboutDialog.ContactLinesAtFirstOpeningAgainOnlyWhenTheUserEntersTheMemo
   Memo1->appendPlainText("Verze: 2.3");
   Memo1->appendPlainText("Author: tolvane");
   Memo1->appendPlainText(QString("e-mail: ") + AuthorEmail);

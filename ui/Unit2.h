@@ -13,19 +13,19 @@ class TForm2 : public TForm {
   explicit TForm2(QWidget* parent = nullptr);
 
   // The form's published components: reachable by name for tests; other windows never touch
-  // them.
-  QPlainTextEdit* Memo1;
-  QWidget* Panel1;
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QPushButton* Button3;
-  QPushButton* Button4;
+  // them. Each with its caption.
+  QPlainTextEdit* Memo1;  // "Client - Kelvarra", then the contact lines; read-only
+  QWidget* Panel1;        // the buttons along the bottom
+  QPushButton* Button1;   //   "Verze"
+  QPushButton* Button2;   //   "Domovská stránka"
+  QPushButton* Button3;   //   "Aktualizace"
+  QPushButton* Button4;   //   "Nápověda"
 
-  void Memo1Enter();
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
+  void Memo1Enter();    // the memo gets the focus: the contact lines once more
+  void Button1Click();  // "Verze"
+  void Button2Click();  // "Domovská stránka"
+  void Button3Click();  // "Aktualizace"
+  void Button4Click();  // "Nápověda"
 
  signals:
   // The buttons ask for the main window's commands of the same names.

@@ -72,6 +72,7 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   Button1 = Place(new QPushButton(T("Uložit"), this), 280, 325, 75, 25, "Uložit změny v nastavení");
   connect(Button2, &QPushButton::clicked, this, Guarded(this, &TForm3::Button2Click));
   connect(Button1, &QPushButton::clicked, this, Guarded(this, &TForm3::Button1Click));
+  SetCancelButton(Button2);  // Escape: "Storno"
 
   // The options that need the desktop's tray say so where it has none; later changes come
   // from the main window's tray.
@@ -88,6 +89,7 @@ void TForm3::ShowTrayNeed(bool trayAvailable) {
 void TForm3::BuildBasicTab() {
   QWidget* tab = TabSheet1;
   CheckBox1 = Place(new QCheckBox(T("Spouštět při startu WINDOWS"), tab), 16, 8, 169, 17);
+  // Deliberate: "mimimalizovaně", pinned by SettingsDialog.CaptionsAndHintsAsDesigned
   CheckBox6 = Place(new QCheckBox(T("Startovat mimimalizovaně"), tab), 16, 24, 153, 17);
   CheckBox7 = Place(new QCheckBox(T("Minimalizovat do oznamovací oblasti"), tab), 16, 40, 201, 17);
   CheckBox4 = Place(new QCheckBox(T("Po spuštění wow vypnout clienta"), tab), 16, 56, 185, 17);
@@ -96,16 +98,21 @@ void TForm3::BuildBasicTab() {
   CheckBox3 = Place(new QCheckBox(T("Zobrazovat skiny"), tab), 16, 96, 113, 17);
 
   Edit5 = Place(new QLineEdit(tab), 16, 117, 241, 21);
+  Edit5->setAccessibleName(T("Soubor skinu"));
   Button10 = Place(new QPushButton(T("Vybrat"), tab), 264, 117, 75, 21);
+  // Deliberate: "Warcaft", pinned by SettingsDialog.CaptionsAndHintsAsDesigned
   Label1 = PlaceLabel(tab, 16, 144, "Umístění defaultní složky World of Warcaft:");
   Button3 =
       Place(new QPushButton(T("Najít"), tab), 264, 144, 75, 21, "Najít cestu k wow automaticky");
   Edit1 = Place(new QLineEdit(tab), 16, 168, 241, 21);
+  Label1->setBuddy(Edit1);  // the edit's name for a screen reader
   Button4 = Place(new QPushButton(T("Vybrat"), tab), 264, 168, 75, 21,
                   "Vyhledat cestu k složce s hrou ručně");
 
   GroupBox1 = Place(new QGroupBox(T("Zobrazovat při startu: "), tab), 16, 200, 145, 81);
   RadioButton1 = Place(new QRadioButton(T("Aktuality"), GroupBox1), 8, 24, 81, 17);
+  // Deliberate: "Online player", not "players" as in the menus, pinned by
+  // SettingsDialog.CaptionsAndHintsAsDesigned
   RadioButton2 = Place(new QRadioButton(T("Online player"), GroupBox1), 8, 40, 89, 17);
   RadioButton3 = Place(new QRadioButton(T("Nic"), GroupBox1), 8, 56, 65, 17);
   ApplyValues(SettingsDialogValues());  // the defaults of the stored options
@@ -121,6 +128,7 @@ void TForm3::BuildBasicTab() {
 
 void TForm3::BuildServersTab() {
   QWidget* tab = TabSheet2;
+  // Deliberate: "podivte" for "podívejte", pinned by SettingsDialog.CaptionsAndHintsAsDesigned
   ListView1 =
       Place(new QTreeWidget(tab), 2, 2, 343, 159, "Pokud si nevíte rady podivte se na nápovědu");
   ListView1->setColumnCount(3);
@@ -136,16 +144,21 @@ void TForm3::BuildServersTab() {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->installEventFilter(this);
+  ListView1->setAccessibleName(T("Seznam serverů"));
 
   Label2 = PlaceLabel(tab, 0, 169, "Název: ");
   Label3 = PlaceLabel(tab, 88, 169, "Adresa serveru:");
   Label4 = PlaceLabel(tab, 192, 169, "Cesta ke spouštěcímu souboru:");
+  // Deliberate: "pravím" for "pravým", pinned by SettingsDialog.CaptionsAndHintsAsDesigned
   Edit2 = Place(new QLineEdit(tab), 2, 186, 81, 21,
                 "Název který se pak bude zobrazovat v kontextovém menu (pravím tlačítkem myši na "
                 "ikonu dole)");
   Edit3 = Place(new QLineEdit(tab), 89, 186, 97, 21, "přesný název nebo IP serveru");
   Edit4 = Place(new QLineEdit(tab), 192, 186, 153, 21,
                 "Cesta ke spouštěcímu souboru (např: C:\\wow\\wow.exe)");
+  Label2->setBuddy(Edit2);
+  Label3->setBuddy(Edit3);
+  Label4->setBuddy(Edit4);
   Button5 = Place(new QPushButton(T("Přidat"), tab), 8, 224, 75, 25,
                   "Přidá nový řádek v seznamu serverů");
   Button8 =
@@ -204,21 +217,21 @@ void TForm3::BuildServersTab() {
 // Which control shows which of the dialog's values; the skin's two controls run handlers
 // when activation changes them and are set there.
 std::array<TForm3::FlagControl, 8> TForm3::FlagControls() const {
-  return {{{RadioButton1, &SettingsDialogValues::showNewsAtStart},
-           {RadioButton2, &SettingsDialogValues::showOnlineAtStart},
-           {RadioButton3, &SettingsDialogValues::showNothingAtStart},
-           {CheckBox1, &SettingsDialogValues::startWithWindows},
-           {CheckBox4, &SettingsDialogValues::closeAfterLaunch},
-           {CheckBox5, &SettingsDialogValues::checkForUpdates},
-           {CheckBox6, &SettingsDialogValues::startMinimized},
-           {CheckBox7, &SettingsDialogValues::minimizeToTray}}};
+  return {{{RadioButton1, &SettingsDialogValues::ShowNewsAtStart},
+           {RadioButton2, &SettingsDialogValues::ShowOnlineAtStart},
+           {RadioButton3, &SettingsDialogValues::ShowNothingAtStart},
+           {CheckBox1, &SettingsDialogValues::StartWithWindows},
+           {CheckBox4, &SettingsDialogValues::CloseAfterLaunch},
+           {CheckBox5, &SettingsDialogValues::CheckForUpdates},
+           {CheckBox6, &SettingsDialogValues::StartMinimized},
+           {CheckBox7, &SettingsDialogValues::MinimizeToTray}}};
 }
 
 SettingsDialogValues TForm3::ControlValues() const {
   SettingsDialogValues v;
-  v.gameFolder = FromQ(Edit1->text());
-  v.skinFile = FromQ(Edit5->text());
-  v.showSkins = CheckBox3->isChecked();
+  v.GameFolder = FromQ(Edit1->text());
+  v.SkinFile = FromQ(Edit5->text());
+  v.ShowSkins = CheckBox3->isChecked();
   for (const FlagControl& flag : FlagControls()) v.*flag.value = flag.control->isChecked();
   return v;
 }
@@ -238,7 +251,7 @@ void TForm3::SetRadio(QRadioButton* button, bool checked) {
 // Everything but the skin fields. Values the load left alone are the controls' own, so
 // setting them again changes nothing.
 void TForm3::ApplyValues(const SettingsDialogValues& v) {
-  Edit1->setText(Q(v.gameFolder));
+  Edit1->setText(Q(v.GameFolder));
   for (const FlagControl& flag : FlagControls()) {
     if (auto* radio = qobject_cast<QRadioButton*>(flag.control))
       SetRadio(radio, v.*flag.value);
@@ -303,11 +316,11 @@ void TForm3::FormActivate() {
   // when their value changes, the final click handler only after a complete read.
   auto apply = [this, &values] {
     ApplyValues(values);
-    if (CheckBox3->isChecked() != values.showSkins) {
-      CheckBox3->setChecked(values.showSkins);
+    if (CheckBox3->isChecked() != values.ShowSkins) {
+      CheckBox3->setChecked(values.ShowSkins);
       CheckBox3Click();
     }
-    SetEditText(Edit5, Q(values.skinFile), &TForm3::Edit5Change);
+    SetEditText(Edit5, Q(values.SkinFile), &TForm3::Edit5Change);
   };
   try {
     LoadDialogAtActivate(values, owner_->SettingsSaved());
@@ -372,6 +385,8 @@ bool TForm3::Edit1KeyPress(char key) {
 // ---- the server list -----------------------------------------------------------------------
 
 void TForm3::Button5Click() {
+  // Deliberate: nothing between the folder and "wow.exe", pinned by
+  // SettingsDialog.AddGluesTheFolderAndWowExe
   auto* row =
       new QTreeWidgetItem(ListView1, {T("Nový"), T("Adresa serveru"), Edit1->text() + "wow.exe"});
   ListView1->setCurrentItem(row);
@@ -388,6 +403,8 @@ void TForm3::Button9Click() {
 }
 
 bool TForm3::ListView1KeyPress(char key) {
+  // Deliberate: Ctrl+P deletes the row, the Delete key does not, pinned by
+  // SettingsDialog.CtrlPDeletesTheSelectedRowTheDeleteKeyDoesNot
   if (key != kCtrlP) return false;
   Guard([this] { Button6Click(); });
   return true;
@@ -453,6 +470,8 @@ void TForm3::Button3Click() { Edit1->setText(Q(ReadInstallPath())); }
 void TForm3::Button4Click() {
   WinPath folder;
   if (SelectDirectory(A("Vyberte složku s WoW"), WinPath("C:\\"), WinPath("C:\\MYDIR"), folder))
+    // Deliberate: a drive root ends in two backslashes, pinned by
+    // SettingsDialog.FolderBrowserStartsAtMydirAndADriveRootGivesTwoBackslashes
     Edit1->setText(Q(folder.text() + "\\"));
 }
 

@@ -28,48 +28,48 @@ class TForm3 : public TForm {
   void SetOwner(SettingsOwner& owner) { owner_ = &owner; }
 
   // The form's published components: reachable by name for tests; other windows never touch
-  // them.
+  // them. Grouped by tab, each with its caption.
   QTabWidget* PageControl1;
-  QWidget* TabSheet1;
-  QWidget* TabSheet2;
-  QPushButton* Button1;  // Uložit
-  QPushButton* Button2;  // Storno
+  QWidget* TabSheet1;    // "Základní"
+  QWidget* TabSheet2;    // "Servery"
+  QPushButton* Button1;  // "Uložit"
+  QPushButton* Button2;  // "Storno"
 
   // "Základní"
-  QCheckBox* CheckBox1;
-  QCheckBox* CheckBox6;
-  QCheckBox* CheckBox7;
-  QCheckBox* CheckBox4;
-  QCheckBox* CheckBox5;
-  QCheckBox* CheckBox3;
-  QLineEdit* Edit5;
-  QPushButton* Button10;
-  QLabel* Label1;
-  QPushButton* Button3;
-  QLineEdit* Edit1;
-  QPushButton* Button4;
-  QGroupBox* GroupBox1;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QRadioButton* RadioButton3;
+  QCheckBox* CheckBox1;        // "Spouštět při startu WINDOWS"
+  QCheckBox* CheckBox6;        // "Startovat mimimalizovaně"
+  QCheckBox* CheckBox7;        // "Minimalizovat do oznamovací oblasti"
+  QCheckBox* CheckBox4;        // "Po spuštění wow vypnout clienta"
+  QCheckBox* CheckBox5;        // "Zjišťovat nové aktualizace Programu a Packu"
+  QCheckBox* CheckBox3;        // "Zobrazovat skiny"
+  QLineEdit* Edit5;            // the skin file
+  QPushButton* Button10;       // "Vybrat": the skin file
+  QLabel* Label1;              // "Umístění defaultní složky World of Warcaft:"
+  QPushButton* Button3;        // "Najít": the folder from the game's installer record
+  QLineEdit* Edit1;            // the default game folder
+  QPushButton* Button4;        // "Vybrat": the folder, from a folder browser
+  QGroupBox* GroupBox1;        // "Zobrazovat při startu: "
+  QRadioButton* RadioButton1;  //   "Aktuality"
+  QRadioButton* RadioButton2;  //   "Online player"
+  QRadioButton* RadioButton3;  //   "Nic"
 
   // "Servery"
-  QTreeWidget* ListView1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QLineEdit* Edit2;
-  QLineEdit* Edit3;
-  QLineEdit* Edit4;
-  QPushButton* Button5;
-  QPushButton* Button8;
-  QPushButton* Button6;
-  QPushButton* Button9;
-  QPushButton* Button7;
-  QMenu* PopupMenu1;
-  QAction* Pidat1;
-  QAction* Odebrat1;
-  QAction* Vymazatve1;
+  QTreeWidget* ListView1;  // columns "Název", "Adresa serveru", "Spouštěcí soubor"
+  QLabel* Label2;          // "Název: "
+  QLabel* Label3;          // "Adresa serveru:"
+  QLabel* Label4;          // "Cesta ke spouštěcímu souboru:"
+  QLineEdit* Edit2;        // the selected row's name
+  QLineEdit* Edit3;        // its server address
+  QLineEdit* Edit4;        // its game executable
+  QPushButton* Button5;    // "Přidat"
+  QPushButton* Button8;    // "Najdi": the executable from the game's installer record
+  QPushButton* Button6;    // "Odebrat"
+  QPushButton* Button9;    // "Smazat vše"
+  QPushButton* Button7;    // "Najdi ručně": the executable, from a file dialog
+  QMenu* PopupMenu1;       // the list's context menu
+  QAction* Pidat1;         //   "Přidat"
+  QAction* Odebrat1;       //   "Odebrat"
+  QAction* Vymazatve1;     //   "Vymazat vše"
 
   TOpenDialog OpenDialog1;
 
@@ -80,17 +80,17 @@ class TForm3 : public TForm {
   // Tooltips on the options that have no effect without the desktop's tray.
   void ShowTrayNeed(bool trayAvailable);
   void FormActivate() override;
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  void Button5Click();
-  void Button6Click();
-  void Button7Click();
-  void Button8Click();
-  void Button9Click();
-  void Button10Click();
-  void CheckBox3Click();
+  void Button1Click();    // "Uložit"
+  void Button2Click();    // "Storno"
+  void Button3Click();    // "Najít"
+  void Button4Click();    // "Vybrat" (folder)
+  void Button5Click();    // "Přidat"
+  void Button6Click();    // "Odebrat"
+  void Button7Click();    // "Najdi ručně"
+  void Button8Click();    // "Najdi"
+  void Button9Click();    // "Smazat vše"
+  void Button10Click();   // "Vybrat" (skin file)
+  void CheckBox3Click();  // "Zobrazovat skiny"
   void Edit2Change();
   void Edit3Change();
   void Edit4Change();

@@ -38,15 +38,19 @@ void CheckClientUpdateOnRequest(LauncherState& /*state*/, MainWindowPort& window
 
 void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
   AnsiString published;
+  // Deliberate: a failed fetch goes on and compares an empty version, which asks nothing, and
+  // the pack check still runs, pinned by ClientUpdate.PublishedVersionsInBothChecks
   if (!FetchVersionFile(kVersionUrlPath, kVersionTempName, published))
     window.SetStatus(A("Chyba při zjišťování nové verze"));
 
   const int order = CompareVersionText(published, ClientVersion);
   if (order == 0) {
+    // Deliberate: "clieta" for "clienta", pinned by ClientUpdate.PublishedVersionsInBothChecks
     window.SetStatus(A("Máte nejnovější verzi clieta"));
   } else if (order > 0 && window.Confirm(A("Byla nalezena nová verze (") + published +
                                          A(") chcete aktualizovat?"))) {
-    // The automatic check saves the installer in the current directory.
+    // Deliberate: the automatic check saves the installer in the current directory, pinned by
+    // ClientUpdate.AutomaticYesStartsFromTheCurrentDirectoryThenRunsThePackCheck
     const InstallerOutcome outcome =
         FetchAndStartInstaller(window, kInstallerUrlPath, WinPath(kInstallerName), published);
     if (outcome == InstallerOutcome::Started) window.CloseMain();

@@ -8,7 +8,8 @@
 namespace kv {
 
 void CheckPackUpdate(LauncherState& state, MainWindowPort& window) {
-  // The versions carry over between checks: a file with no line keeps the former value.
+  // Deliberate: the versions carry over between checks, a file with no line keeps the former
+  // value, pinned by PackUpdate.VersionsCarryOverBetweenChecks
   if (!FetchVersionFile("/client/aktualizacePack.txt", "aktualizacePack.txt",
                         state.PackRemoteVersion)) {
     window.SetStatus(A("Chyba při zjišťování nové verze Packu"));

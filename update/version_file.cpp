@@ -12,6 +12,8 @@ void ReadLastLine(const WinPath& path, AnsiString& value) {
   while (!reader.AtEnd()) value = reader.ReadLine();
 }
 
+// Deliberate: ordinal byte order, no numbers: 2.10 is less than 2.2, pinned by
+// CompareVersionText.OrdinalByteOrder
 int CompareVersionText(const AnsiString& a, const AnsiString& b) {
   const size_t common = std::min(a.size(), b.size());
   // memcmp compares as unsigned bytes: a Czech letter (0x80 and above) beats any ASCII byte.

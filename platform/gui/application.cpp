@@ -1,5 +1,7 @@
 #include "platform/gui/application.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -8,6 +10,7 @@
 
 #include "platform/gui/dialogs.h"
 #include "platform/gui/form.h"
+#include "platform/gui/menu_bar.h"
 #include "platform/gui/qt_text.h"
 
 namespace kv {
@@ -19,6 +22,9 @@ Application& Application::Instance() {
 
 Application::Application() {
   connect(qApp, &QGuiApplication::focusWindowChanged, this, &Application::OnFocusWindowChanged);
+  // Before the first window: a description once made for a widget is kept.
+  QAccessible::installFactory(&FormAccessible);
+  QAccessible::installFactory(&MenuBarAccessible);
 }
 
 void Application::RegisterForm(TForm* form) {
@@ -71,6 +77,26 @@ void Application::BringToFront() {
   if (!mainForm_) return;
   mainForm_->raise();
   mainForm_->activateWindow();
+}
+
+namespace {
+
+class IdleWhileModal : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Shortcut && Application::Instance().ModalLevel() > 0) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void Application::ShortcutIdleWhileModal(QAction* action) {
+  static auto* filter = new IdleWhileModal(this);
+  action->installEventFilter(filter);
 }
 
 void Application::OnFocusWindowChanged(QWindow* window) {

@@ -10,6 +10,7 @@
 #include "platform/gui/active_form_record.h"
 #include "platform/gui/form.h"
 
+class QAction;
 class QWindow;
 
 namespace kv {
@@ -78,6 +79,9 @@ class Application : public QObject {
   [[nodiscard]] ActiveFormRecord::ModalLoop EnterModalLoop() {
     return ActiveFormRecord::ModalLoop(activeForm_);
   }
+  // The action's shortcut does nothing while a modal loop runs; the action itself (a menu
+  // item) still runs.
+  void ShortcutIdleWhileModal(QAction* action);
 
  private:
   Application();

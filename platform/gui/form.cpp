@@ -1,11 +1,14 @@
 #include "platform/gui/form.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
-#include <algorithm>
+#include <QtMath>
 
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
@@ -51,12 +54,20 @@ void TForm::ShowModal() {
 }
 
 void TForm::Show() {
-  // First showing: the placement once more, now that the native window is complete.
-  if (placed_ && !shownOnce_) ApplyFramePlacement();
-  shownOnce_ = true;
   show();
   raise();
   activateWindow();
+}
+
+void TForm::setVisible(bool visible) {
+  // The first showing, however it comes (at start, from the tray, from a second start), places
+  // the form once more: the window manager's answer about its frame can move the window before
+  // it is mapped, and the form takes that move as its own.
+  if (visible && !shownOnce_ && !isVisible()) {
+    shownOnce_ = true;
+    if (placed_) ApplyFramePlacement();
+  }
+  QWidget::setVisible(visible);
 }
 
 void TForm::showEvent(QShowEvent* event) {
@@ -69,26 +80,56 @@ void TForm::hideEvent(QHideEvent* event) {
   if (loop_ && !event->spontaneous()) loop_->quit();
 }
 
-// ---- placement ---------------------------------------------------------------------------
+// ---- keys and what a screen reader reads ------------------------------------------------------
 
-QRect KeepTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRect>& screens) {
-  // Enough of the title bar to grab it with the mouse.
-  constexpr int kGrip = 32;
-  const QRect title(outer.topLeft(), QSize(outer.width(), std::max(titleHeight, 1)));
-  for (const QRect& screen : screens) {
-    const QRect seen = title.intersected(screen);
-    if (seen.width() >= std::min(kGrip, outer.width()) && !seen.isEmpty()) return outer;
+// Keys that no control used come here.
+void TForm::keyPressEvent(QKeyEvent* event) {
+  if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+    // A focused push button takes Enter as it takes Space (Qt's buttons do so only in a
+    // QDialog).
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button &&
+        button->isEnabled()) {
+      button->click();
+      return;
+    }
+    if (event->key() == Qt::Key_Escape && windowType() == Qt::Dialog) {
+      if (cancelButton_)
+        cancelButton_->click();
+      else
+        Close();
+      return;
+    }
   }
-  if (screens.isEmpty()) return outer;
-  // Onto the first screen, as far as it fits.
-  const QRect& screen = screens.front();
-  QRect moved = outer;
-  moved.moveLeft(std::clamp(outer.left(), screen.left(),
-                            std::max(screen.left(), screen.right() + 1 - outer.width())));
-  moved.moveTop(std::clamp(outer.top(), screen.top(),
-                           std::max(screen.top(), screen.bottom() + 1 - outer.height())));
-  return moved;
+  QWidget::keyPressEvent(event);
 }
+
+namespace {
+
+class FormAccessibleWidget : public QAccessibleWidget {
+ public:
+  explicit FormAccessibleWidget(QWidget* form) : QAccessibleWidget(form) {}
+
+  QAccessible::Role role() const override {
+    return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+  }
+
+  // Qt's own name of a minimised window is its icon text, which no form sets.
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return widget()->windowTitle();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+}  // namespace
+
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+  auto* form = qobject_cast<TForm*>(object);
+  return form ? new FormAccessibleWidget(form) : nullptr;
+}
+
+// ---- placement ---------------------------------------------------------------------------
 
 QMargins TForm::Decorations() {
   if (!decorationsAsked_ && !isVisible()) {
@@ -111,15 +152,23 @@ void TForm::ApplyFramePlacement() {
   if (!testAttribute(Qt::WA_WState_Created))
     setGeometry(QRect(outer_.topLeft(), outer_.size().isEmpty() ? size() : outer_.size()));
   const QMargins frame = Decorations();
+  const qreal ratio = devicePixelRatio();
   QList<QRect> screens;
   if (QScreen* primary = QGuiApplication::primaryScreen()) screens << primary->availableGeometry();
   for (QScreen* screen : QGuiApplication::screens())
     if (screen != QGuiApplication::primaryScreen()) screens << screen->availableGeometry();
-  const QSize client = outer_.size().isEmpty() ? size() : outer_.size().shrunkBy(frame);
-  const QRect placed =
-      KeepTitleBarReachable(QRect(outer_.topLeft(), client.grownBy(frame)), frame.top(), screens);
-  const QRect inner(placed.topLeft() + QPoint(frame.left(), frame.top()), client);
-  setGeometry(inner);
+  const QSize outerSize = outer_.size().isEmpty()
+                              ? FrameAroundClient(QRect(QPoint(), size()), frame, ratio).size()
+                              : outer_.size();
+  const int titleHeight = qCeil(frame.top() / ratio);
+  placedOuter_ = KeepTitleBarReachable(QRect(outer_.topLeft(), outerSize), titleHeight, screens);
+  // Qt drops the maximised state of a window that is given a geometry: the normal placement
+  // goes under the state, which then comes back.
+  const Qt::WindowStates state = windowState();
+  constexpr Qt::WindowStates kOverNormal = Qt::WindowMaximized | Qt::WindowFullScreen;
+  if (state & kOverNormal) setWindowState(state & ~kOverNormal);
+  setGeometry(ClientInsideFrame(placedOuter_, frame, ratio));
+  if (windowState() != state) setWindowState(state);
 }
 
 void TForm::moveEvent(QMoveEvent* event) {
@@ -127,17 +176,24 @@ void TForm::moveEvent(QMoveEvent* event) {
   // A window manager that could not tell its frame ahead shows it now: place once more, so
   // that the outer size is what was asked for and a stored placement comes back unchanged.
   if (decorations_ || !isVisible() || !placed_ || windowState() != Qt::WindowNoState) return;
-  const QRect frame = frameGeometry(), inner = geometry();
-  const QMargins seen(inner.left() - frame.left(), inner.top() - frame.top(),
-                      frame.right() - inner.right(), frame.bottom() - inner.bottom());
-  if (seen.isNull()) return;
+  std::optional<QMargins> seen = FrameExtents(windowHandle());
+  if (!seen) {
+    // Where the window manager does not say, the frame as Qt sees it.
+    const QRect frame = frameGeometry(), inner = geometry();
+    seen = QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                    frame.right() - inner.right(), frame.bottom() - inner.bottom()) *
+           devicePixelRatio();
+  }
+  if (seen->isNull()) return;
   decorations_ = seen;
   ApplyFramePlacement();
 }
 
 QRect TForm::NormalFramePlacement() const {
+  // Not yet shown: where it will be, whatever the window manager did to the hidden window.
+  if (placed_ && !shownOnce_) return placedOuter_;
   const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-  return normal.marginsAdded(decorations_.value_or(QMargins()));
+  return FrameAroundClient(normal, decorations_.value_or(QMargins()), devicePixelRatio());
 }
 
 }  // namespace kv

@@ -7,7 +7,11 @@
 #include <QWidget>
 #include <optional>
 
+#include "platform/gui/frame_placement.h"
+
+class QAccessibleInterface;
 class QEventLoop;
+class QPushButton;
 
 namespace kv {
 
@@ -27,37 +31,50 @@ class TForm : public QWidget {
   bool Modal() const { return inModal_; }
 
   // The form's Left, Top, Width and Height: the top-left corner of the window manager's
-  // frame and the outer size, decorations included. An empty size keeps the client size (a
-  // dialog of fixed size). A placement with no part of the title bar on any screen is moved
-  // onto the screen.
+  // frame and the outer size, decorations included, in logical pixels (as the form's own
+  // geometry, also on a scaled screen). An empty size keeps the client size (a dialog of fixed
+  // size). A placement with no part of the title bar on any screen is moved onto the screen.
+  // It holds from the first showing on, however the form is shown.
   void SetFramePlacement(const QRect& outer);
-  // The outer placement of the normal (not maximised) state, as a form reports its own.
+  // The outer placement of the normal (not maximised) state, as a form reports its own, in
+  // the same unit: a placement set and read back unchanged is the same.
   QRect NormalFramePlacement() const;
 
   // Handlers a form may bind.
   virtual void FormShow() {}
   virtual void FormActivate() {}
 
+  // The button that Escape clicks; without one, Escape closes a dialog. (Enter clicks the
+  // focused button on every form.)
+  void SetCancelButton(QPushButton* button) { cancelButton_ = button; }
+
+  void setVisible(bool visible) override;
+
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
 
  private:
   void ApplyFramePlacement();
+  // The window manager's frame, in device pixels.
   QMargins Decorations();
 
   bool inModal_ = false;
   QEventLoop* loop_ = nullptr;
   QRect outer_;
+  // Where ApplyFramePlacement put the frame: the placement until the form is first shown.
+  QRect placedOuter_;
   bool placed_ = false;
   bool shownOnce_ = false;
   std::optional<QMargins> decorations_;
   bool decorationsAsked_ = false;
+  QPushButton* cancelButton_ = nullptr;
 };
 
-// Moves `outer` so that a part of its title bar (the top `titleHeight` pixels) lies on one of
-// `screens`; unchanged when it does.
-QRect KeepTitleBarReachable(const QRect& outer, int titleHeight, const QList<QRect>& screens);
+// For QAccessible::installFactory: a form is a frame, or a dialog when it is one, named by its
+// caption also while minimised.
+QAccessibleInterface* FormAccessible(const QString& className, QObject* object);
 
 }  // namespace kv

@@ -15,6 +15,9 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
   // An empty page until the first navigation, as a browser control shows it.
   setBackgroundRole(QPalette::Base);
   setAutoFillBackground(true);
+  // First in its window's Tab order, as the page is the window's content; the engine's view
+  // takes the focus once it runs.
+  setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::CustomContextMenu);
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (popup_) popup_->popup(mapToGlobal(pos));
@@ -34,7 +37,9 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
 QWebEngineView* TWebBrowser::View() {
   if (view_) return view_;
   view_ = new QWebEngineView(this);
+  view_->setAccessibleName(accessibleName());
   layout()->addWidget(view_);
+  setFocusProxy(view_);
   connect(view_, &QWebEngineView::loadStarted, this, &TWebBrowser::DownloadBegin);
   connect(view_, &QWebEngineView::loadFinished, this, &TWebBrowser::DownloadComplete);
   // A second navigation right after the first would cancel it before its request is sent.

@@ -23,7 +23,8 @@ class TWebBrowser : public QWidget {
   void Refresh();
   // The menu shown on a right click in the page, in place of the browser's own.
   void SetPopupMenu(QMenu* menu);
-  // The engine's view, started if it is not yet.
+  // The engine's view, started if it is not yet. It takes this widget's focus and accessible
+  // name.
   QWebEngineView* View();
 
  signals:

@@ -11,8 +11,13 @@ namespace kv {
 
 // The frame the window manager will put around `window`, asked before the window is first
 // mapped (_NET_REQUEST_FRAME_EXTENTS), so that a placement by outer size needs no second
-// resize after the window is on screen. Nothing when the desktop cannot tell ahead.
+// resize after the window is on screen. Nothing when the desktop cannot tell ahead. In device
+// pixels, as the window manager draws it, also on a scaled screen.
 std::optional<QMargins> FrameExtentsBeforeMapping(QWindow* window);
+
+// The frame the window manager has put around `window` now (_NET_FRAME_EXTENTS), in device
+// pixels. Nothing when it has not said.
+std::optional<QMargins> FrameExtents(QWindow* window);
 
 // Tells the window manager which window `window` belongs to (WM_TRANSIENT_FOR), without
 // changing what Qt blocks while `window` is modal. The window manager gives the focus back

@@ -96,6 +96,14 @@ std::optional<QMargins> FrameExtentsBeforeMapping(QWindow* window) {
   return std::nullopt;
 }
 
+std::optional<QMargins> FrameExtents(QWindow* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window) return std::nullopt;
+  const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+  if (!extents) return std::nullopt;
+  return ReadExtents(c, xcb_window_t(window->winId()), extents);
+}
+
 void SetWindowManagerOwner(QWindow* window, QWindow* owner) {
   xcb_connection_t* c = Connection();
   if (!c || !window || !owner) return;

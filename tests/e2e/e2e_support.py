@@ -33,6 +33,14 @@ CONNECT_FROM_TOP = 12
 # "Servery" in the main window's menu bar.
 SERVERY = (107, 10)
 GAME_FOLDER = "C:\\" + kvdemo.GAME_DIR
+# Stores to start from: saved once, no update checks (so no question box) ...
+QUIET = {
+    "CheckBox2": {"Boolean": 1},
+    "CheckBox5": {"Boolean": 0},
+    "wow": {"umístění": GAME_FOLDER},
+}
+# ... and, added to it, started hidden in the tray, where minimising puts it too.
+HIDDEN_IN_TRAY = {"CheckBox6": {"Boolean": 1}, "CheckBox7": {"Boolean": 1}}
 
 
 # ---- the store file ----------------------------------------------------------------------
@@ -108,20 +116,21 @@ class LauncherTestCase(unittest.TestCase):
         return world
 
     def start_launcher(self, world, binary=BINARY, cwd=kvdemo.DIST, env=None, stdout=None, tray=False, shown=True,
-                       x11=True):
+                       x11=True, desktop=None):
         """Starts the web server, a desktop (with a notification area when `tray`; none without
-        `x11`) and the launcher (the built one in dist/, as ./launch does, unless told otherwise);
-        returns once the main window is shown, with its window id in self.main (with `shown`
-        false, once the launcher listens for a second start). `env` changes the launcher's
-        environment (None removes a variable); its output goes to `stdout`, by default
-        launcher.log in the world. The launcher has no session bus unless `env` gives one."""
+        `x11`; `desktop` gives more of kvdemo.Desktop's options) and the launcher (the built one
+        in dist/, as ./launch does, unless told otherwise); returns once the main window is
+        shown, with its window id in self.main (with `shown` false, once the launcher listens
+        for a second start). `env` changes the launcher's environment (None removes a variable);
+        its output goes to `stdout`, by default launcher.log in the world. The launcher has no
+        session bus unless `env` gives one."""
         self.assertTrue(Path(binary).exists(), f"no launcher at {binary}")
         # Each start stops itself when it fails; once up, the cleanups stop it.
         world.start_server()
         self.addCleanup(world.stop)
         self.desktop = None
         if x11:
-            self.desktop = kvdemo.Desktop(tray=tray)
+            self.desktop = kvdemo.Desktop(tray=tray, **(desktop or {}))
             self.addCleanup(self.desktop.stop)
         # Never the session bus of whoever runs the tests: its panel would take the tray icon.
         no_bus = f"unix:path={world.root / 'no-session-bus'}"
@@ -217,6 +226,51 @@ class LauncherTestCase(unittest.TestCase):
                              capture_output=True, text=True).stdout
         left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
         return (x - left, y - top, w + left + right, h + top + bottom), (w, h)
+
+    def tray_icon(self):
+        """The launcher's icon once it is docked in the notification area (a window of that
+        name outside the tray is not yet an icon one can click)."""
+        tree = subprocess.run(["xwininfo", "-display", self.desktop.display, "-root", "-tree"],
+                              capture_output=True, text=True).stdout.splitlines()
+        panel = next((i for i, line in enumerate(tree) if '("panel" "trayer")' in line), None)
+        if panel is None:
+            return None
+        depth = len(tree[panel]) - len(tree[panel].lstrip())
+        for line in tree[panel + 1:]:
+            if len(line) - len(line.lstrip()) <= depth:
+                break
+            if '"kelvarra-client": ("kelvarra-client"' in line:
+                return line.split()[0]
+        return None
+
+    def click_tray_icon(self, button=1, repeat=1):
+        icon = kvdemo.wait_for(self.tray_icon, START_TIMEOUT, "the tray icon", self.launcher)
+        self.desktop.xdotool("mousemove", "--window", icon, "10", "10",
+                             "click", "--repeat", str(repeat), "--delay", "80", str(button))
+        return icon
+
+    def show_from_tray(self):
+        """Double-clicks the tray icon; returns the main window once it is shown. On a loaded
+        machine the two clicks can reach the X server too far apart to count as a double click,
+        so a double click that shows nothing is given again, twice at the most."""
+        for attempt in range(3):
+            self.click_tray_icon(repeat=2)
+            try:
+                self.main = kvdemo.wait_for(self._main_window, STEP_TIMEOUT / 3, "the window shown from the tray",
+                                            self.launcher)
+                return self.main
+            except TimeoutError:
+                if attempt == 2:
+                    raise
+
+    def tray_menu(self, *keys):
+        """Opens the tray icon's menu and presses `keys` in it."""
+        kvdemo.wait_for(self.tray_icon, START_TIMEOUT, "the tray icon", self.launcher)
+        shown = lambda: set(self.desktop.xdotool("search", "--onlyvisible", "--class", "kelvarra-client").split())
+        before = shown()
+        self.click_tray_icon(button=3)
+        kvdemo.wait_for(lambda: shown() - before, STEP_TIMEOUT, "the tray menu")
+        self.desktop.xdotool("key", "--clearmodifiers", *keys)
 
     def active_window(self):
         return self.desktop.xdotool("getactivewindow").strip()

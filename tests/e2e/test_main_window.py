@@ -10,11 +10,7 @@ import unittest
 import e2e_support as e2e
 from e2e_support import kvdemo
 
-QUIET = {  # saved once, no update checks: no question box
-    "CheckBox2": {"Boolean": 1},
-    "CheckBox5": {"Boolean": 0},
-    "wow": {"umístění": e2e.GAME_FOLDER},
-}
+QUIET = e2e.QUIET
 STORNO = (192 + 37, 325 + 12)  # in the Settings dialog
 
 
@@ -102,9 +98,7 @@ class MainWindow(e2e.LauncherTestCase):
         kvdemo.wait_for(lambda: checks() == 1, e2e.START_TIMEOUT, "the first activation's check")
 
         # "O Programu" from the tray icon's menu: the About window, without blocking.
-        icon = kvdemo.wait_for(self.tray_icon, e2e.STEP_TIMEOUT, "the tray icon")
-        self.desktop.xdotool("mousemove", "--window", icon, "10", "10", "click", "3")
-        self.desktop.xdotool("key", "--clearmodifiers", "Down", "Down", "Return")
+        self.tray_menu("Down", "Down", "Return")
         about = kvdemo.wait_for(lambda: self.windows("About"), e2e.STEP_TIMEOUT, "the About window")[0]
         kvdemo.wait_for(lambda: self.active_window() == about, e2e.STEP_TIMEOUT, "the About window's focus")
 
@@ -123,15 +117,6 @@ class MainWindow(e2e.LauncherTestCase):
         kvdemo.wait_for(lambda: checks() >= 2, e2e.STEP_TIMEOUT, "the activation's check")
         self.desktop.wait_settled(self.main)
         self.assertEqual(checks(), 2)
-
-    def tray_icon(self):
-        """The launcher's icon docked in the notification area."""
-        tree = subprocess.run(["xwininfo", "-display", self.desktop.display, "-root", "-tree"],
-                              capture_output=True, text=True).stdout
-        for line in tree.splitlines():
-            if '"kelvarra-client": ("kelvarra-client"' in line:
-                return line.split()[0]
-        return None
 
     def test_a_second_start_shows_the_running_launchers_window_and_ends(self):
         world = self.make_world()

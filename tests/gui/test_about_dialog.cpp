@@ -63,6 +63,21 @@ TEST_F(AboutDialog, ButtonsRunTheMainWindowCommands) {
   EXPECT_EQ(answerer.calls[1].text, QString::fromUtf8("Nápověda nenalezena"));
 }
 
+// A focused button takes Enter, the keypad's too, as it takes Space. (The desktop test closes
+// the dialog with Escape.)
+TEST_F(AboutDialog, AFocusedButtonTakesEnter) {
+  Modal(Form2, [&] {
+    for (const auto& [key, modifier] : {std::pair(Qt::Key_Return, Qt::NoModifier),
+                                        std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
+      Form2->Button4->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(Form2->Button4, key, modifier);
+    }
+    EXPECT_TRUE(Form2->isVisible());
+  });
+  ASSERT_EQ(answerer.Count("message"), 2);
+  EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8("Nápověda nenalezena"));
+}
+
 TEST_F(AboutDialog, UpdateButtonAsksTheWebServerForTheClientVersion) {
   LoopbackServer server;
   Modal(Form2, [&] { Form2->Button3->click(); });

@@ -2,8 +2,10 @@
 // progress, the tray, the dialogs, the local documents and the skin. The application object
 // keeps its first main form for the whole process, so one window set serves every test here.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QSignalSpy>
 #include <QToolTip>
 #include <QWebEngineView>
 #include <filesystem>
@@ -27,7 +29,8 @@ bool SamePicture(const QIcon& icon, int index) {
          icon.pixmap(16, 16).toImage() == ImageList1(index).pixmap(16, 16).toImage();
 }
 
-// One menu item as the user sees it: caption, picture (-1: none), shortcut shown beside it.
+// One menu item as the user sees it: caption, picture (-1: none), shortcut (the menu shows it
+// beside the caption; a screen reader reads it as the item's key binding).
 struct Item {
   const char* caption;
   int image = -1;
@@ -45,9 +48,8 @@ void ExpectItems(QMenu* menu, std::initializer_list<Item> expected) {
       EXPECT_TRUE(action->isSeparator());
       continue;
     }
-    QString text = QString::fromUtf8(item.caption);
-    if (item.shortcut) text += QString("\t") + item.shortcut;
-    EXPECT_EQ(action->text(), text);
+    EXPECT_EQ(action->text(), QString::fromUtf8(item.caption));
+    EXPECT_EQ(action->shortcut(), item.shortcut ? QKeySequence(item.shortcut) : QKeySequence());
     if (item.image >= 0)
       EXPECT_TRUE(SamePicture(action->icon(), item.image));
     else
@@ -118,6 +120,8 @@ class MainWindow : public ::testing::Test {
 };
 
 // ---- menus -------------------------------------------------------------------------------
+
+TEST_F(MainWindow, TitleAsDesigned) { EXPECT_EQ(Main->windowTitle(), "Client- Kelvarra"); }
 
 TEST_F(MainWindow, MenuBarHasThreeMenusAndTheConnectCommandInTheRightCorner) {
   QStringList bar;
@@ -246,6 +250,79 @@ TEST_F(MainWindow, ShortcutKeysRunTheirCommands) {
   EXPECT_EQ(ReadFile(home->UserReg()), good);
 }
 
+// ---- keyboard and screen reader ---------------------------------------------------------
+// (The desktop test reads the tree through AT-SPI and reaches the connect command with F10,
+// the left arrow and F6.)
+
+// The connect command at the bar's right end is one more stop along the bar and in the Tab
+// order; Space runs it, Escape leaves it, Ctrl+Tab goes to it and back.
+TEST_F(MainWindow, TheArrowsAndTabReachTheConnectCommandSpaceRunsItEscapeLeavesIt) {
+  QWidget* item = Main->MainMenu1->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(item, nullptr);
+  const auto open = [](QMenu* menu) {
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000);
+  };
+
+  // Right, past the bar's last menu. The focus shows, as the bar shows its current item.
+  const QImage unfocused = item->grab().toImage();
+  Main->MainMenu1->setActiveAction(Main->Servery1->menuAction());
+  ASSERT_TRUE(open(Main->Servery1));
+  QTest::keyClick(Main->Servery1, Qt::Key_Right);
+  EXPECT_TRUE(item->hasFocus());
+  EXPECT_FALSE(Main->Servery1->isVisible());
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_NE(item->grab().toImage(), unfocused);
+
+  // From it along the bar, both ways round.
+  const struct {
+    Qt::Key key;
+    QMenu* opens;
+  } arrows[] = {{Qt::Key_Left, Main->Servery1}, {Qt::Key_Right, Main->Menu1}};
+  for (const auto& arrow : arrows) {
+    item->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(item, arrow.key);
+    EXPECT_TRUE(open(arrow.opens)) << arrow.key;
+    arrow.opens->hide();
+  }
+
+  // Space connects: the game (here the folder is empty: "wow.exe" alone) is started.
+  QSignalSpy runs(Main->Pipojit1, &QAction::triggered);
+  const size_t starts = shell->Starts().size();
+  item->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(item, Qt::Key_Space);
+  EXPECT_EQ(runs.size(), 1);
+  EXPECT_EQ(shell->WaitForStarts(starts + 1).size(), starts + 1);
+
+  // Escape: back to the page, which had the focus last; Ctrl+Tab there and back; Tab on.
+  QTest::keyClick(item, Qt::Key_Escape);
+  EXPECT_TRUE(Main->WebBrowser1->hasFocus());
+  QTest::keyClick(Main, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(item->hasFocus());
+  QTest::keyClick(Main, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(Main->WebBrowser1->hasFocus());
+  QTest::keyClick(Main, Qt::Key_F6);
+  EXPECT_TRUE(item->hasFocus());
+  QTest::keyClick(item, Qt::Key_Tab);
+  EXPECT_TRUE(Main->WebBrowser1->hasFocus());
+  EXPECT_EQ(runs.size(), 1);
+}
+
+// Qt names a minimised window by its icon text, which no form sets.
+TEST_F(MainWindow, WindowsKeepTheirAccessibleNamesWhileMinimised) {
+  const struct {
+    TForm* form;
+    const char* name;
+  } windows[] = {{Main, "Client- Kelvarra"}, {Form2, "About"}, {Form3, "Nastavení"}};
+  for (const auto& window : windows) {
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(window.form);
+    ASSERT_NE(described, nullptr);
+    window.form->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(window.form->isMinimized());
+    EXPECT_EQ(described->text(QAccessible::Name), QString::fromUtf8(window.name));
+    window.form->setWindowState(Qt::WindowNoState);
+  }
+}
+
 // ---- web view ----------------------------------------------------------------------------
 
 TEST_F(MainWindow, ProgressFollowsTheWebViewsDownloadsAndIsNeverReset) {
@@ -356,6 +433,43 @@ TEST(Placement, ATitleBarOffEveryScreenIsMovedWhereItCanBeGrabbed) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(KeepTitleBarReachable(c.outer, 20, screens), c.expected) << c.what;
+}
+
+TEST(Placement, AnOuterPlacementComesBackExactlyWithTheFrameInDevicePixels) {
+  // Frames as window managers draw them (device pixels), on screens of common scales.
+  const struct {
+    QMargins frame;
+    qreal ratio;
+  } cases[] = {
+      {{1, 20, 1, 5}, 1},   {{1, 20, 1, 5}, 2},    {{1, 20, 1, 5}, 4},
+      {{3, 27, 3, 3}, 1.5}, {{1, 21, 1, 5}, 1.25}, {{2, 31, 2, 2}, 1.75},
+      {{5, 37, 5, 9}, 3},   {{0, 0, 0, 0}, 2},     {{1, 20, 1, 5}, 4.0 / 3},
+  };
+  const QRect outers[] = {{408, 169, 346, 292},
+                          {0, 0, 346, 292},
+                          {-306, 7, 201, 99},
+                          {1023, 767, 1, 1},
+                          {3, 5, 2000, 1201}};
+  for (const auto& c : cases) {
+    for (const QRect& outer : outers) {
+      const QRect client = ClientInsideFrame(outer, c.frame, c.ratio);
+      EXPECT_EQ(FrameAroundClient(client, c.frame, c.ratio), outer)
+          << c.ratio << " " << c.frame.left() << "," << c.frame.top();
+      // The frame lands within half a logical pixel of its place, edge by edge.
+      const qreal r = c.ratio;
+      EXPECT_LE(std::abs(client.left() * r - c.frame.left() - outer.left() * r), r / 2 + 1e-9);
+      EXPECT_LE(std::abs(client.top() * r - c.frame.top() - outer.top() * r), r / 2 + 1e-9);
+      EXPECT_LE(std::abs(client.width() * r + c.frame.left() + c.frame.right() - outer.width() * r),
+                r / 2 + 1e-9);
+      EXPECT_LE(
+          std::abs(client.height() * r + c.frame.top() + c.frame.bottom() - outer.height() * r),
+          r / 2 + 1e-9);
+    }
+    // A dialog keeps its client size: the outer size around it leads back to the same one.
+    const QRect client(357, 185, 332, 182);
+    EXPECT_EQ(ClientInsideFrame(FrameAroundClient(client, c.frame, c.ratio), c.frame, c.ratio),
+              client);
+  }
 }
 
 TEST_F(MainWindow, WebViewFillsTheClientAreaAboveTheStatusPanel) {

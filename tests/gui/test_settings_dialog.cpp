@@ -442,6 +442,43 @@ TEST_F(SettingsDialog, EnterInEdit1Edit5OrOnTheDialogSavesNotInOtherEdits) {
   }
 }
 
+// A focused button takes Enter (the keypad's too) as it takes Space; Escape from any control
+// does what "Storno" does. (The desktop test saves with Enter on "Uložit" and cancels with
+// Escape on a check box.)
+TEST_F(SettingsDialog, AFocusedButtonTakesEnterAndEscapeCancelsFromAnyControl) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(TForm3*)> target;
+    Qt::Key key;
+    bool closes;
+    int rowsAdded;
+  } cases[] = {
+      {"Enter on Přidat", [](TForm3* f) { return f->Button5; }, Qt::Key_Return, false, 1},
+      {"keypad Enter on Přidat", [](TForm3* f) { return f->Button5; }, Qt::Key_Enter, false, 1},
+      {"Enter on Storno", [](TForm3* f) { return f->Button2; }, Qt::Key_Return, true, 0},
+      {"Escape in the list", [](TForm3* f) { return f->ListView1; }, Qt::Key_Escape, true, 0},
+      {"Escape in Edit1", [](TForm3* f) { return f->Edit1; }, Qt::Key_Escape, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool stillOpen = false;
+    int rows = -1;
+    Settings([&] {
+      settings->Edit1->setText("C:\\Unsaved\\");
+      QWidget* target = c.target(settings);
+      settings->PageControl1->setCurrentWidget(target->parentWidget());
+      target->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(target->hasFocus());
+      QTest::keyClick(target, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      stillOpen = settings->isVisible();
+      rows = settings->ListView1->topLevelItemCount();
+    });
+    EXPECT_EQ(stillOpen, !c.closes);
+    EXPECT_EQ(rows, c.rowsAdded);  // the list starts empty at every showing
+    EXPECT_EQ(StoredString("wow", A("umístění")), "<no key>");
+  }
+}
+
 TEST_F(SettingsDialog, AFailingStoreWriteKeepsTheDialogOpenAndTheMenusOnTheNewList) {
   SetServers({{"A", "a", "a.exe"}, {"B", "b", "b.exe"}, {"C", "c", "c.exe"}});
   Main->BuildServersMenu();
@@ -469,6 +506,61 @@ TEST_F(SettingsDialog, AFailingStoreWriteKeepsTheDialogOpenAndTheMenusOnTheNewLi
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items[0]->property("Tag").toInt(), 0);
   EXPECT_EQ(items[0]->text(), "C");
+}
+
+// Every caption and hint as designed, spelled as designed ("mimimalizovaně", "Warcaft",
+// "Online player", "podivte", "pravím" included).
+TEST_F(SettingsDialog, CaptionsAndHintsAsDesigned) {
+  const std::pair<QString, const char*> captions[] = {
+      {settings->CheckBox1->text(), "Spouštět při startu WINDOWS"},
+      {settings->CheckBox6->text(), "Startovat mimimalizovaně"},
+      {settings->CheckBox7->text(), "Minimalizovat do oznamovací oblasti"},
+      {settings->CheckBox4->text(), "Po spuštění wow vypnout clienta"},
+      {settings->CheckBox5->text(), "Zjišťovat nové aktualizace Programu a Packu"},
+      {settings->CheckBox3->text(), "Zobrazovat skiny"},
+      {settings->Button10->text(), "Vybrat"},
+      {settings->Label1->text(), "Umístění defaultní složky World of Warcaft:"},
+      {settings->Button3->text(), "Najít"},
+      {settings->Button4->text(), "Vybrat"},
+      {settings->GroupBox1->title(), "Zobrazovat při startu: "},
+      {settings->RadioButton1->text(), "Aktuality"},
+      {settings->RadioButton2->text(), "Online player"},
+      {settings->RadioButton3->text(), "Nic"},
+      {settings->ListView1->headerItem()->text(0), "Název"},
+      {settings->ListView1->headerItem()->text(1), "Adresa serveru"},
+      {settings->ListView1->headerItem()->text(2), "Spouštěcí soubor"},
+      {settings->Label2->text(), "Název: "},
+      {settings->Label3->text(), "Adresa serveru:"},
+      {settings->Label4->text(), "Cesta ke spouštěcímu souboru:"},
+      {settings->Button5->text(), "Přidat"},
+      {settings->Button8->text(), "Najdi"},
+      {settings->Button6->text(), "Odebrat"},
+      {settings->Button9->text(), "Smazat vše"},
+      {settings->Button7->text(), "Najdi ručně"},
+      {settings->Pidat1->text(), "Přidat"},
+      {settings->Odebrat1->text(), "Odebrat"},
+      {settings->Vymazatve1->text(), "Vymazat vše"},
+      {settings->Button2->text(), "Storno"},
+      {settings->Button1->text(), "Uložit"},
+  };
+  for (const auto& [text, caption] : captions) EXPECT_EQ(text, QString::fromUtf8(caption));
+  const std::pair<QWidget*, const char*> hints[] = {
+      {settings->Button3, "Najít cestu k wow automaticky"},
+      {settings->Button4, "Vyhledat cestu k složce s hrou ručně"},
+      {settings->ListView1, "Pokud si nevíte rady podivte se na nápovědu"},
+      {settings->Edit2,
+       "Název který se pak bude zobrazovat v kontextovém menu (pravím tlačítkem myši na ikonu "
+       "dole)"},
+      {settings->Edit3, "přesný název nebo IP serveru"},
+      {settings->Button5, "Přidá nový řádek v seznamu serverů"},
+      {settings->Button8, "Vyhledat cestu k wow automaticky"},
+      {settings->Button6, "Odebere řádek v seznamu serverů"},
+      {settings->Button9, "Vymaže všechny servery"},
+      {settings->Button7, "Najít cestu k wow ručně"},
+      {settings->Button2, "Provedené změny se neprojeví"},
+      {settings->Button1, "Uložit změny v nastavení"},
+  };
+  for (const auto& [widget, hint] : hints) EXPECT_EQ(widget->toolTip(), QString::fromUtf8(hint));
 }
 
 TEST_F(SettingsDialog, LayoutAsDesigned) {

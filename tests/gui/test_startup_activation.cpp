@@ -91,6 +91,22 @@ TEST_F(Activation, RunsWhenFocusComesBackFromTheModelessAboutWindow) {
   EXPECT_TRUE(Form2->isVisible());
 }
 
+// A run that started before the first save and has since been saved with the update option
+// on: each activation checks twice in a row.
+TEST_F(Activation, ChecksTwiceBeforeTheFirstSaveWithTheUpdateOptionOn) {
+  struct Restore {
+    ~Restore() { Main->State.CheckForUpdates = false; }
+  } restore;
+  Main->State.CheckForUpdates = true;
+  TrayEntry("O Programu")->trigger();
+  Activate(Form2);
+  Settle();
+  Activate(Main);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Activations() == before + 2; }, 20000));
+  Settle();
+  EXPECT_EQ(Activations(), before + 2);
+}
+
 TEST_F(Activation, NotAfterAModalDialogCloses) {
   const struct {
     const char* what;

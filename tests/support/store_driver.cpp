@@ -34,12 +34,7 @@ void Race(int id, int rounds) {
     if (reg.OpenKey(SettingsKey("race"), true))
       reg.WriteInteger("p" + std::to_string(id) + "_" + std::to_string(r), r);
     SaveServerList(test::DriverList(3, "p" + std::to_string(id) + "r" + std::to_string(r)));
-    if (reg.OpenKey(RunKey, true)) {
-      if (id == 0)
-        reg.WriteString("ClientKvR", "C:\\race\\kelvarra-client");
-      else
-        reg.DeleteValue("ClientKvR");
-    }
+    StoreStartAtLogin(batch, id == 0, "C:\\race\\kelvarra-client");
     batch.Commit();
   }
 }

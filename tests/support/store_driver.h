@@ -24,13 +24,13 @@ inline TServerList DriverList(int count, const std::string& tag) {
 inline SettingsDialogValues DriverDialog(const std::string& tag) {
   SettingsDialogValues v;
   const bool on = tag != "old";
-  v.gameFolder = "C:\\Hry\\" + tag + "\\";
-  v.skinFile = "C:\\skiny\\" + tag + ".skn";
-  v.startWithWindows = on;
-  v.showSkins = on;
-  v.closeAfterLaunch = on;
-  v.showNewsAtStart = !on;
-  v.showOnlineAtStart = on;
+  v.GameFolder = "C:\\Hry\\" + tag + "\\";
+  v.SkinFile = "C:\\skiny\\" + tag + ".skn";
+  v.StartWithWindows = on;
+  v.ShowSkins = on;
+  v.CloseAfterLaunch = on;
+  v.ShowNewsAtStart = !on;
+  v.ShowOnlineAtStart = on;
   return v;
 }
 

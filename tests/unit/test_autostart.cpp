@@ -92,6 +92,40 @@ TEST(AutostartEntry, ContextIsTheRunningProgramAndItsCurrentFolder) {
             DesktopExec({context.programFile.str()}));
 }
 
+// The entry a start-up command gets, written by the change that the settings make with
+// their store; its undo puts the former entry back.
+TEST(AutostartChange, WritesTheCommandsEntryAndItsUndoPutsTheFormerBack) {
+  test::TempHome home;
+  const fs::path entry = home.ConfigHome() / "autostart" / "ClientKvR.desktop";
+  const std::string driveC = home.DriveC().string();
+
+  const auto undoFirst = ChangeAutostart(AnsiString("C:\\Kelvarra\\kelvarra-client"));
+  // Login starts it in the folder the launcher was started from, where its documents are.
+  const std::string first = test::ReadFile(entry);
+  EXPECT_EQ(first,
+            "[Desktop Entry]\nType=Application\nName=Kelvarra client\nIcon=kelvarra-client\n"
+            "Exec=" +
+                driveC + "/Kelvarra/kelvarra-client\nPath=" + home.Cwd().string() + "\n");
+
+  // A path with spaces is one quoted argument; a host path passes as it is.
+  const auto undoQuoted =
+      ChangeAutostart(AnsiString("\"C:\\Program Files\\Kelvarra\\kelvarra-client\" -x"));
+  EXPECT_EQ(Key(test::ReadFile(entry), "Exec"),
+            "\"" + driveC + "/Program Files/Kelvarra/kelvarra-client\" -x");
+  undoQuoted();
+  EXPECT_EQ(test::ReadFile(entry), first);
+  ChangeAutostart(AnsiString("/opt/kv/kelvarra-client"));
+  EXPECT_EQ(Key(test::ReadFile(entry), "Exec"), "/opt/kv/kelvarra-client");
+
+  const auto undoRemoval = ChangeAutostart(std::nullopt);
+  EXPECT_FALSE(fs::exists(entry));
+  ChangeAutostart(std::nullopt);  // a missing entry is no error
+  undoRemoval();
+  EXPECT_EQ(Key(test::ReadFile(entry), "Exec"), "/opt/kv/kelvarra-client");
+  undoFirst();  // there was none before the first
+  EXPECT_FALSE(fs::exists(entry));
+}
+
 TEST(DesktopExec, QuotesAndEscapesAsTheEntryFormatWants) {
   const struct {
     std::string arg;

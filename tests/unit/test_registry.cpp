@@ -1,12 +1,15 @@
 // The registry class on its real store files: the per-user file, the prefix's system.reg
-// and the autostart entry.
+// and the steps a batch makes beside them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/autostart.h"
-#include "platform/reg_file.h"
 #include "platform/registry.h"
+#include "platform/wine_registry_format.h"
 #include "tests/support/test_env.h"
 
 namespace kv {
@@ -197,38 +200,61 @@ TEST_F(Registry, MachineKeysComeFromThePrefixIn32BitView) {
   EXPECT_FALSE(reg.OpenKey(wow, false));
 }
 
-TEST_F(Registry, StartupValueIsMirroredByTheAutostartEntry) {
-  const fs::path entry = home.ConfigHome() / "autostart" / "ClientKvR.desktop";
-  const std::string driveC = home.DriveC().string();
-  const char* run = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// Steps outside the store (the desktop's autostart entry) go with the batch's commit: made by
+// the outermost commit, dropped with a batch that ends without one, and a failing step stops
+// the commit, undoes the steps before it and is named. The registry itself has no side
+// effects: the start-up value written through it alone leaves the desktop's entry alone.
+TEST_F(Registry, BatchStepsAreMadeWithTheCommitOrNotAtAll) {
+  std::vector<std::string> made;
+  const auto step = [&made](const std::string& what, bool fails = false) {
+    return [&made, what, fails]() -> RegistryBatch::Undo {
+      if (fails) throw std::runtime_error(what + " failed");
+      made.push_back(what);
+      return [&made, what] { made.push_back("undo " + what); };
+    };
+  };
+  {
+    RegistryBatch dropped;
+    dropped.Also("a", step("a"));
+  }
+  {
+    RegistryBatch outer;
+    {
+      RegistryBatch inner;
+      inner.Also("b", step("b"));
+    }  // ends without Commit: its step goes
+    RegistryBatch inner;
+    inner.Also("c", step("c"));
+    inner.Commit();
+    EXPECT_TRUE(made.empty());  // the outer batch alone stores
+    outer.Also("d", step("d"));
+    outer.Commit();
+  }
+  EXPECT_EQ(made, (std::vector<std::string>{"c", "d"}));
+
+  made.clear();
+  const char* key = "\\Software\\Steps";
+  EXPECT_EQ(ErrorOf([&] {
+              RegistryBatch batch;
+              TRegistry reg;
+              ASSERT_TRUE(reg.OpenKey(key, true));
+              reg.WriteString("v", "x");
+              batch.Also("first", step("first"));
+              batch.Also("second", step("second", true));
+              batch.Commit();
+            }),
+            "Failed to set data for 'second'");
+  EXPECT_EQ(made, (std::vector<std::string>{"first", "undo first"}));
   TRegistry reg;
-  ASSERT_TRUE(reg.OpenKey(run, true));
+  EXPECT_FALSE(reg.OpenKey(key, false));
 
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", true));
   reg.WriteString("ClientKvR", "C:\\Kelvarra\\kelvarra-client");
-  // Login starts it in the folder the launcher was started from, where its documents are.
-  EXPECT_EQ(ReadFile(entry),
-            "[Desktop Entry]\nType=Application\nName=Kelvarra client\nIcon=kelvarra-client\n"
-            "Exec=" +
-                driveC + "/Kelvarra/kelvarra-client\nPath=" + home.Cwd().string() + "\n");
-
-  // A path with spaces is one quoted argument; a host path passes as it is.
-  reg.WriteString("clientkvr", "\"C:\\Program Files\\Kelvarra\\kelvarra-client\" -x");
-  EXPECT_NE(
-      ReadFile(entry).find("\nExec=\"" + driveC + "/Program Files/Kelvarra/kelvarra-client\" -x\n"),
-      std::string::npos)
-      << ReadFile(entry);
-  reg.WriteString("ClientKvR", "/opt/kv/kelvarra-client");
-  EXPECT_NE(ReadFile(entry).find("\nExec=/opt/kv/kelvarra-client\n"), std::string::npos);
-
-  // Other values and other keys leave it alone; so does an object that may not write.
-  reg.WriteString("Other", "x");
+  EXPECT_FALSE(fs::exists(AutostartFile().str()));
   TRegistry readOnly(KEY_READ);
-  ASSERT_TRUE(readOnly.OpenKey(run, false));
+  ASSERT_TRUE(readOnly.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", false));
   EXPECT_FALSE(readOnly.DeleteValue("ClientKvR"));
-  EXPECT_TRUE(fs::exists(entry));
-
   EXPECT_TRUE(reg.DeleteValue("CLIENTKVR"));
-  EXPECT_FALSE(fs::exists(entry));
   EXPECT_FALSE(reg.DeleteValue("ClientKvR"));
 }
 

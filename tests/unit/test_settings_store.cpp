@@ -5,13 +5,14 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <tuple>
 
 #include "core/constants.h"
 #include "core/settings_store.h"
-#include "platform/reg_file.h"
 #include "platform/registry.h"
+#include "platform/wine_registry_format.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/test_env.h"
 
@@ -183,6 +184,25 @@ TEST_F(SettingsStore, SkinKeyWithAndWithoutItsValue) {
   }
 }
 
+// Start-up tests the skin file as "skiny" and reads it as "Skiny", as its error says; a value
+// of the wrong type also stops the loads of the dialog under the name they read.
+TEST_F(SettingsStore, SkinValuesAreReadUnderTheirOtherLetterCase) {
+  const auto errorOf = [](const std::function<void()>& load) -> std::string {
+    try {
+      load();
+    } catch (const RegistryError& e) {
+      return e.what();
+    }
+    return "(no error)";
+  };
+  PutInt(SettingsKey("skiny"), "skiny", 1);
+  EXPECT_EQ(errorOf([&] { Load(); }), "Invalid data type for 'Skiny'");
+  PutString(SettingsKey("skiny"), "Boolean", "on");
+  SettingsDialogValues values;
+  EXPECT_EQ(errorOf([&] { LoadDialogAtActivate(values, true); }),
+            "Invalid data type for 'Boolean'");
+}
+
 TEST_F(SettingsStore, ValueNamesInOtherLetterCaseAreFound) {
   PutInt(SettingsRoot(), "POČET", 1);
   PutString(SettingsRoot() + "LISTVIEW0", "NAME", "n");
@@ -212,17 +232,17 @@ TEST_F(SettingsStore, ValueNamesInOtherLetterCaseAreFound) {
 
 SettingsDialogValues Stored() {
   SettingsDialogValues v;
-  v.gameFolder = A("C:\\Hry\\Čaroděj\\");
-  v.skinFile = "C:\\skiny\\modra.skn";
-  v.startWithWindows = true;
-  v.showSkins = true;
-  v.closeAfterLaunch = true;
-  v.checkForUpdates = false;
-  v.startMinimized = true;
-  v.minimizeToTray = false;
-  v.showNewsAtStart = false;
-  v.showOnlineAtStart = true;
-  v.showNothingAtStart = false;
+  v.GameFolder = A("C:\\Hry\\Čaroděj\\");
+  v.SkinFile = "C:\\skiny\\modra.skn";
+  v.StartWithWindows = true;
+  v.ShowSkins = true;
+  v.CloseAfterLaunch = true;
+  v.CheckForUpdates = false;
+  v.StartMinimized = true;
+  v.MinimizeToTray = false;
+  v.ShowNewsAtStart = false;
+  v.ShowOnlineAtStart = true;
+  v.ShowNothingAtStart = false;
   return v;
 }
 
@@ -274,30 +294,30 @@ TEST_F(SettingsStore, DialogSaveWritesInOrderAndLoadsBack) {
   SettingsDialogValues created;
   LoadDialogAtCreate(created, true);
   SettingsDialogValues expected = Stored();
-  expected.skinFile = "";  // the skin is not read at creation
-  expected.showSkins = false;
-  EXPECT_EQ(std::tie(created.gameFolder, created.skinFile, created.startWithWindows,
-                     created.showSkins, created.closeAfterLaunch, created.checkForUpdates,
-                     created.startMinimized, created.minimizeToTray, created.showNewsAtStart,
-                     created.showOnlineAtStart, created.showNothingAtStart),
-            std::tie(expected.gameFolder, expected.skinFile, expected.startWithWindows,
-                     expected.showSkins, expected.closeAfterLaunch, expected.checkForUpdates,
-                     expected.startMinimized, expected.minimizeToTray, expected.showNewsAtStart,
-                     expected.showOnlineAtStart, expected.showNothingAtStart));
+  expected.SkinFile = "";  // the skin is not read at creation
+  expected.ShowSkins = false;
+  EXPECT_EQ(std::tie(created.GameFolder, created.SkinFile, created.StartWithWindows,
+                     created.ShowSkins, created.CloseAfterLaunch, created.CheckForUpdates,
+                     created.StartMinimized, created.MinimizeToTray, created.ShowNewsAtStart,
+                     created.ShowOnlineAtStart, created.ShowNothingAtStart),
+            std::tie(expected.GameFolder, expected.SkinFile, expected.StartWithWindows,
+                     expected.ShowSkins, expected.CloseAfterLaunch, expected.CheckForUpdates,
+                     expected.StartMinimized, expected.MinimizeToTray, expected.ShowNewsAtStart,
+                     expected.ShowOnlineAtStart, expected.ShowNothingAtStart));
 
   // Activation reads the skin but keeps startMinimized and minimizeToTray as the dialog has them.
   SettingsDialogValues active;
   LoadDialogAtActivate(active, true);
-  EXPECT_TRUE(active.showSkins);
-  EXPECT_EQ(active.skinFile, "C:\\skiny\\modra.skn");
-  EXPECT_FALSE(active.startMinimized);
-  EXPECT_TRUE(active.minimizeToTray);
-  EXPECT_TRUE(active.showOnlineAtStart);
+  EXPECT_TRUE(active.ShowSkins);
+  EXPECT_EQ(active.SkinFile, "C:\\skiny\\modra.skn");
+  EXPECT_FALSE(active.StartMinimized);
+  EXPECT_TRUE(active.MinimizeToTray);
+  EXPECT_TRUE(active.ShowOnlineAtStart);
 
   // Skins and the start-up value switched off.
   SettingsDialogValues off = Stored();
-  off.startWithWindows = false;
-  off.showSkins = false;
+  off.StartWithWindows = false;
+  off.ShowSkins = false;
   SaveDialog(off, true, kProgram);
   EXPECT_EQ(GetString(RunKey, "ClientKvR"), std::nullopt);
   EXPECT_FALSE(fs::exists(entry));
@@ -318,13 +338,13 @@ TEST_F(SettingsStore, DialogTakesTheInstallerRecordUntilTheFirstSave) {
   PutString(SettingsKey("skiny"), "Edit5", "x.skn");  // no "Boolean": CheckBox3 stays
 
   SettingsDialogValues before, after;
-  before.showSkins = after.showSkins = true;
+  before.ShowSkins = after.ShowSkins = true;
   LoadDialogAtActivate(before, false);
   LoadDialogAtActivate(after, true);
-  EXPECT_EQ(before.gameFolder, "C:\\Hry\\WoW\\");
-  EXPECT_EQ(after.gameFolder, "D:\\stored\\");
-  EXPECT_TRUE(after.showSkins);
-  EXPECT_EQ(after.skinFile, "x.skn");
+  EXPECT_EQ(before.GameFolder, "C:\\Hry\\WoW\\");
+  EXPECT_EQ(after.GameFolder, "D:\\stored\\");
+  EXPECT_TRUE(after.ShowSkins);
+  EXPECT_EQ(after.SkinFile, "x.skn");
 
   bool found = false;
   EXPECT_EQ(ReadInstallPath(&found), "C:\\Hry\\WoW\\");
@@ -356,15 +376,15 @@ class FileSizeLimit {
 
 TEST_F(SettingsStore, FailingSaveStoresNothingAndNamesItsFirstValue) {
   SettingsDialogValues first = Stored();
-  first.skinFile = "a.skn";
+  first.SkinFile = "a.skn";
   SaveDialog(first, true, kProgram);
   const std::string before = test::ReadFile(home.UserReg());
 
   SettingsDialogValues second = Stored();
-  second.gameFolder = "C:\\b\\";            // shorter: would fit
-  second.skinFile = std::string(400, 's');  // does not fit
-  second.showNewsAtStart = true;
-  second.startWithWindows = false;
+  second.GameFolder = "C:\\b\\";            // shorter: would fit
+  second.SkinFile = std::string(400, 's');  // does not fit
+  second.ShowNewsAtStart = true;
+  second.StartWithWindows = false;
   try {
     FileSizeLimit limit(before.size() + 100);
     SaveDialog(second, true, kProgram);
@@ -397,7 +417,7 @@ TEST_F(SettingsStore, BatchStoresAtCommitOrNotAtAll) {
     batch.Commit();
   }
   EXPECT_EQ(GetInt(SettingsRoot(), "počet"), 2);
-  EXPECT_EQ(GetString(SettingsKey("wow"), "umístění"), Stored().gameFolder);
+  EXPECT_EQ(GetString(SettingsKey("wow"), "umístění"), Stored().GameFolder);
   {
     RegistryBatch batch;
     SaveServerList(Entries(4, "c"));

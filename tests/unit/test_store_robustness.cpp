@@ -12,8 +12,8 @@
 
 #include "core/settings_store.h"
 #include "platform/autostart.h"
-#include "platform/reg_file.h"
 #include "platform/registry.h"
+#include "platform/wine_registry_format.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/test_env.h"
@@ -50,6 +50,16 @@ bool ReadByte(int fd) {
   if (poll(&p, 1, test::kDriverWaitMs) != 1) return false;
   char c;
   return read(fd, &c, 1) == 1;
+}
+
+// Runs `attempt`, which the store must refuse with `message`.
+void ExpectRefused(const std::function<void()>& attempt, const AnsiString& message) {
+  try {
+    attempt();
+    ADD_FAILURE() << "no error for " << message;
+  } catch (const RegistryError& e) {
+    EXPECT_EQ(e.what(), message);
+  }
 }
 
 const char* kKey = "\\Software\\Robust";
@@ -249,12 +259,7 @@ TEST(StoreRobustness, KeyThatCannotBeCreatedIsAWriteError) {
       {[] { SaveDialog({}, true, "C:\\kv"); }, A("Failed to set data for 'umístění'")},
   };
   for (const auto& c : cases) {
-    try {
-      c.attempt();
-      ADD_FAILURE() << "no error for " << c.message;
-    } catch (const RegistryError& e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
+    ExpectRefused(c.attempt, c.message);
     EXPECT_EQ(test::ReadFile(home.UserReg()), before);
   }
   EXPECT_FALSE(fs::exists(AutostartFile().str()));
@@ -283,12 +288,7 @@ TEST(StoreRobustness, ReadOnlyStoreIsRefusedAndALinkedOneWrittenThroughTheLink) 
        A("Failed to set data for 'umístění'")},
   };
   for (const auto& save : saves) {
-    try {
-      save.save();
-      ADD_FAILURE() << "no error for " << save.message;
-    } catch (const RegistryError& e) {
-      EXPECT_EQ(e.what(), save.message);
-    }
+    ExpectRefused(save.save, save.message);
     EXPECT_EQ(test::ReadFile(home.UserReg()), before);
     EXPECT_EQ(fs::status(home.UserReg()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -1,4 +1,4 @@
-#include "platform/reg_file.h"
+#include "platform/wine_registry_format.h"
 
 #include <algorithm>
 #include <cstdio>
