@@ -13,6 +13,7 @@
 #include "platform/gui/qt_translations.h"
 #include "platform/gui/single_instance.h"
 #include "platform/gui/window_system.h"
+#include "platform/temp_folder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
   // A second start shows the running launcher's window, as the tray's "Zobrazit" does.
   kv::SingleInstance instance;
   if (!instance.Claim()) return 0;
+  // The one launcher of the user now: partial files of one that was killed can go.
+  kv::RemovePartialDownloads();
 
   kv::Application& app = kv::Application::Instance();
   app.SetTitle("Client- Kelvarra");

@@ -41,6 +41,11 @@ class BarOnly : public kv::MainWindowPort {
   void ShowMessage(const kv::AnsiString&) override {}
   void CloseMain() override {}
   void ProcessMessages() override {}
+  bool RunKeepingWindowAlive(const std::function<void()>& work, const std::function<void()>&,
+                             const std::function<void()>&) override {
+    work();
+    return false;
+  }
   void SetTop(int) override {}
   void SetLeft(int) override {}
   void SetHeight(int) override {}

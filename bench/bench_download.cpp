@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "update/download.h"
+#include "platform/http_download.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

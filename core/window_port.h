@@ -1,5 +1,7 @@
 #pragma once
 // What the logic needs of the main window. ui/ implements it on Qt; tests fake it.
+#include <functional>
+
 #include "platform/text.h"
 
 namespace kv {
@@ -30,6 +32,14 @@ class MainWindowPort {
   virtual void CloseMain() = 0;
   // Lets the application process pending window messages.
   virtual void ProcessMessages() = 0;
+  // Runs `work` on another thread and returns once it has ended. Meanwhile the window is
+  // painted, `poll` runs on this thread a few times a second, and no command of the launcher
+  // runs. A close request from the desktop, or the session's end, calls `cancel` at once
+  // (from this thread; `work` should then end soon) and is carried out once `work` has ended,
+  // before this returns. True when that happened: the caller then stops.
+  virtual bool RunKeepingWindowAlive(const std::function<void()>& work,
+                                     const std::function<void()>& cancel,
+                                     const std::function<void()>& poll) = 0;
 
   // Placement and skin, set while the settings load.
   virtual void SetTop(int value) = 0;

@@ -43,6 +43,11 @@ class UniqueFd {
 // Suffix of the temporary files, after the target's name and followed by six random
 // characters.
 inline constexpr std::string_view kTempSuffix = ".tmp-";
+inline constexpr std::size_t kTempRandomLength = 6;
+
+// Whether `name` is that of a temporary file of the writer: a name, the suffix and six
+// letters or digits.
+bool IsTempFileName(std::string_view name);
 
 // A write that stopped after some of its bytes reached the file (a full disk, a size
 // limit): the caller may report it apart from a write that wrote nothing.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
@@ -48,7 +49,7 @@ int CreateBeside(const std::string& target, mode_t mode, std::string& temp) {
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = target + std::string(kTempSuffix);
-    for (int i = 0; i < 6; ++i) temp += kChars[pick(random)];
+    for (std::size_t i = 0; i < kTempRandomLength; ++i) temp += kChars[pick(random)];
     const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
@@ -101,6 +102,15 @@ void SyncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+bool IsTempFileName(std::string_view name) {
+  const std::size_t tail = kTempSuffix.size() + kTempRandomLength;
+  if (name.size() <= tail || name.substr(name.size() - tail, kTempSuffix.size()) != kTempSuffix)
+    return false;
+  for (const char c : name.substr(name.size() - kTempRandomLength))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 UniqueFd::~UniqueFd() {
   if (fd_ >= 0) close(fd_);

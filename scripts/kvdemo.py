@@ -11,6 +11,8 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
+import urllib.request
 from pathlib import Path
 
 import winereg
@@ -236,12 +238,21 @@ class World:
     def requests(self):
         return self.server_log.read_text().splitlines() if self.server_log.exists() else []
 
+    def serve(self, path, mode):
+        """Makes the web server answer `path` as `mode` says (see server/kvserver.py)."""
+        query = urllib.parse.urlencode({"path": path, "mode": mode})
+        # Straight to the server, whatever proxy this process is told to use.
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with opener.open(f"http://127.0.0.1:{self.port}/__control/fail?{query}", timeout=START_BOUND) as answer:
+            answer.read()
+
     def started(self):
         """What the wine stand-in was asked to start: (cwd, arguments) pairs."""
         return recorded_calls(self.wine_log)
 
-    def publish_signed_pack(self, version, key_dir):
-        """Publishes a newer add-on pack and its installer, signed with a key made now."""
+    def publish_signed_pack(self, version, key_dir, size=0):
+        """Publishes a newer add-on pack and its installer (padded to `size` bytes), signed
+        with a key made now."""
         key_dir = Path(key_dir)
         key_dir.mkdir(parents=True, exist_ok=True)
         pub, sec = key_dir / "demo.pub", key_dir / "demo.key"
@@ -251,7 +262,8 @@ class World:
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
         # Published the way the community's administrators do it.
         installer = key_dir / "KvRClientPack.exe"
-        installer.write_bytes(b"MZ demo add-on pack installer " + version.encode() + b"\n")
+        content = b"MZ demo add-on pack installer " + version.encode() + b"\n"
+        installer.write_bytes(content + b"\0" * max(0, size - len(content)))
         subprocess.run([sys.executable, str(TOP / "scripts" / "publish"), "pack", str(installer), version,
                         str(sec), str(self.docroot)],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)

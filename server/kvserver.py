@@ -15,6 +15,7 @@ Modes, as a hostile or broken server behaves:
   trickle   an endless body at 10 bytes a second (slower than any download allows)
   drip      an endless body at about 16 KiB a second (fast enough, but never done)
   endless   an endless body as fast as it goes
+  slow      the file itself, with its length, at 16 KiB a second (a slow but honest site)
   loop      redirects to itself, for ever
 The endless answers and stalls go on until the client leaves, a reset or shutdown.
 """
@@ -33,9 +34,11 @@ from urllib.parse import parse_qs, unquote, urlsplit
 
 SERVED_HOSTS = {"kelvarra.cz", "www.kelvarra.cz", "127.0.0.1", "localhost"}
 CHUNK = 1 << 20
-FAIL_MODES = {"404", "500", "stall", "cut", "trickle", "drip", "endless", "loop"}
+FAIL_MODES = {"404", "500", "stall", "cut", "trickle", "drip", "endless", "slow", "loop"}
 # Endless bodies: (bytes per piece, seconds between pieces).
 STREAMS = {"trickle": (1, 0.1), "drip": (2048, 0.125), "endless": (CHUNK, 0)}
+# A file sent slowly: (bytes per piece, seconds between pieces).
+SLOW = (2048, 0.125)
 
 TYPES = {
     ".php": "text/html; charset=utf-8",
@@ -161,7 +164,7 @@ class Handler(BaseHTTPRequestHandler):
         if is_dir and not path.endswith("/"):
             self.redirect(path + "/")
             return
-        self.send_file(file, with_body, cut=(mode == "cut"))
+        self.send_file(file, with_body, cut=(mode == "cut"), slow=(mode == "slow"))
 
     def control(self, path, query):
         if path == "/__control/fail":
@@ -206,6 +209,22 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:
             pass  # the client gave up, as it should
 
+    def send_slowly(self, f):
+        # The whole file at a steady pace, unless the client leaves, a reset or shutdown.
+        size, pause = SLOW
+        released = self.server.failures.release_event()
+        try:
+            while not self.server.shutting_down.is_set() and not released.is_set():
+                piece = f.read(size)
+                if not piece:
+                    return
+                self.wfile.write(piece)
+                self.wfile.flush()
+                released.wait(pause)
+        except OSError:
+            pass  # the client gave up
+        self.close_connection = True
+
     def redirect(self, location, status=HTTPStatus.MOVED_PERMANENTLY):
         self.send_response(status)
         self.send_header("Location", location)
@@ -221,7 +240,7 @@ class Handler(BaseHTTPRequestHandler):
         if with_body:
             self.wfile.write(body)
 
-    def send_file(self, file, with_body, cut):
+    def send_file(self, file, with_body, cut, slow=False):
         ext = os.path.splitext(file)[1].lower()
         ctype = TYPES.get(ext) or mimetypes.guess_type(file)[0] or "application/octet-stream"
         with open(file, "rb") as f:
@@ -237,6 +256,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(f.read(size // 2))
                 self.close_connection = True
                 self.connection.shutdown(socket.SHUT_RDWR)
+                return
+            if slow:
+                self.send_slowly(f)
                 return
             try:
                 self.connection.sendfile(f)

@@ -14,6 +14,7 @@
 #include "game/realmlist_check.h"
 #include "platform/files.h"
 #include "platform/gui/application.h"
+#include "platform/gui/busy_loop.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menu_bar.h"
 #include "platform/gui/qt_text.h"
@@ -22,7 +23,7 @@
 #include "ui/form_font.h"
 #include "ui/image_list.h"
 #include "update/client_update.h"
-#include "update/download.h"
+#include "update/download_progress.h"
 #include "update/pack_update.h"
 
 namespace kv {
@@ -138,9 +139,10 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   WebBrowser1 = new TWebBrowser(this);
   WebBrowser1->setAccessibleName("Web");
   WebBrowser1->SetPopupMenu(PopupMenu1);
-  connect(WebBrowser1, &TWebBrowser::DownloadBegin, this, [this] { WebBrowser1DownloadBegin(); });
+  connect(WebBrowser1, &TWebBrowser::DownloadBegin, this,
+          Guarded(this, &TMain::WebBrowser1DownloadBegin));
   connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
-          [this] { WebBrowser1DownloadComplete(); });
+          Guarded(this, &TMain::WebBrowser1DownloadComplete));
   layout->addWidget(WebBrowser1, 1);
 
   auto* panel = new StatusPanel(this);
@@ -449,6 +451,20 @@ bool TMain::Confirm(const AnsiString& question) { return ConfirmBox(question); }
 void TMain::ShowMessage(const AnsiString& text) { ShowMessageBox(text); }
 void TMain::CloseMain() { close(); }
 void TMain::ProcessMessages() { Application::Instance().ProcessMessages(); }
+
+bool TMain::RunKeepingWindowAlive(const std::function<void()>& work,
+                                  const std::function<void()>& cancel,
+                                  const std::function<void()>& poll) {
+  // The tray's commands are idle meanwhile: a window minimised now stays in the task bar,
+  // where the user can bring it back and close it.
+  struct KeepOutOfTray {
+    TCoolTrayIcon* tray;
+    bool former = tray->MinimizeToTray;
+    ~KeepOutOfTray() { tray->MinimizeToTray = former; }
+  } keep{CoolTrayIcon1};
+  CoolTrayIcon1->MinimizeToTray = false;
+  return RunBusy(*this, {work, cancel, poll});
+}
 
 void TMain::SetTop(int value) {
   placement_.moveTop(value);

@@ -124,6 +124,8 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   void ShowMessage(const AnsiString& text) override;
   void CloseMain() override;
   void ProcessMessages() override;
+  bool RunKeepingWindowAlive(const std::function<void()>& work, const std::function<void()>& cancel,
+                             const std::function<void()>& poll) override;
   void SetTop(int value) override;
   void SetLeft(int value) override;
   void SetHeight(int value) override;

@@ -1,7 +1,7 @@
 #include "update/client_update.h"
 
 #include "core/constants.h"
-#include "update/download.h"
+#include "platform/temp_folder.h"
 #include "update/installer.h"
 #include "update/pack_update.h"
 #include "update/version_file.h"
@@ -54,6 +54,8 @@ void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
     const InstallerOutcome outcome =
         FetchAndStartInstaller(window, kInstallerUrlPath, WinPath(kInstallerName), published);
     if (outcome == InstallerOutcome::Started) window.CloseMain();
+    // The window is being closed: nothing more is asked or fetched.
+    if (outcome == InstallerOutcome::Cancelled) return;
     // The pack check below writes over the status line at once: say it where it stays.
     if (outcome == InstallerOutcome::Refused) window.ShowMessage(SignatureRefusalText());
   }

@@ -5,9 +5,11 @@
 
 #include "core/constants.h"
 #include "platform/files.h"
+#include "platform/http_download.h"
 #include "platform/log.h"
 #include "platform/shell.h"
-#include "update/download.h"
+#include "platform/temp_folder.h"
+#include "update/download_progress.h"
 #include "update/signature.h"
 #include "update/version_file.h"
 
@@ -53,7 +55,17 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
                                         const WinPath& file, const AnsiString& offeredVersion) {
   ShowDownloadStarted(window);
   const std::string url = ProjectUrl(urlPath);
-  if (!DownloadFile(url, file)) {
+  // Installers may take long: the transfer runs off the window's thread, which stays
+  // painted and closable meanwhile.
+  TransferControl transfer;
+  bool fetched = false;
+  const bool closing = window.RunKeepingWindowAlive(
+      [&] { fetched = DownloadFile(url, file, kInstallerBounds, &transfer); },
+      [&] { transfer.Cancel(); },
+      [&] { ShowDownloadProgress(window, transfer.Received(), transfer.Announced()); });
+  if (closing) return InstallerOutcome::Cancelled;
+  if (!fetched) {
+    ShowDownloadProgress(window, 0, 0);  // a failed download leaves the started state
     window.SetStatus(A("Chyba při Stahování souboru"));
     return InstallerOutcome::DownloadFailed;
   }

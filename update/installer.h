@@ -14,14 +14,16 @@ namespace kv {
 // cannot be read raises IoError and stays where it is.
 bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value);
 
-enum class InstallerOutcome { DownloadFailed, Refused, Started };
+enum class InstallerOutcome { DownloadFailed, Refused, Started, Cancelled };
 
 // Downloads the installer at `urlPath` into `file` and its minisign signature beside it,
 // then starts it through the shell when the signature verifies against a trusted key and
 // its trusted comment names this installer's file name and `offeredVersion`. Reports a
 // failed download or a refused installer on the status line; a refused one is deleted and
-// the reason logged. The progress bar shows the transfer: 15 of 20 while it runs, and full
-// once both files have arrived.
+// the reason logged. The progress bar shows the transfer: 15 of 20 when it starts, moving
+// towards full as the installer arrives, back at 15 when it fails, and full once both files
+// have arrived. The installer arrives while the window stays painted and closable: a close
+// request meanwhile cancels it (Cancelled, nothing shown); the caller then stops.
 InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath,
                                         const WinPath& file, const AnsiString& offeredVersion);
 

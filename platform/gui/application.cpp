@@ -47,6 +47,7 @@ void Application::HandleException(const std::exception& error) {
 }
 
 void Application::Guard(const std::function<void()>& handler) {
+  if (Busy()) return;
   try {
     handler();
   } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "platform/gui/active_form_record.h"
 #include "platform/gui/form.h"
@@ -36,8 +37,29 @@ class Application : public QObject {
   // The default error handler: the message in a box with the title, an error icon and OK.
   // The program goes on.
   void HandleException(const std::exception& error);
-  // Runs a handler; an exception it raises goes to the default error box.
+  // Runs a handler; an exception it raises goes to the default error box. While the program
+  // is busy (below) it runs nothing.
   void Guard(const std::function<void()>& handler);
+
+  // Held while work that must not be re-entered runs under a restricted loop (an installer
+  // download, platform/gui/busy_loop.h): every handler run through the guard, so every
+  // command, tray click, second-start request and activation handler, is dropped meanwhile.
+  class BusyScope {
+   public:
+    explicit BusyScope(Application& app) : app_(&app) { ++app.busy_; }
+    ~BusyScope() {
+      if (app_) --app_->busy_;
+    }
+    BusyScope(BusyScope&& other) noexcept : app_(std::exchange(other.app_, nullptr)) {}
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    BusyScope& operator=(BusyScope&&) = delete;
+
+   private:
+    Application* app_;
+  };
+  [[nodiscard]] BusyScope EnterBusy() { return BusyScope(*this); }
+  bool Busy() const { return busy_ > 0; }
 
   // Set once the main form has been closed: the program is ending.
   bool Terminated() const { return terminated_; }
@@ -69,6 +91,7 @@ class Application : public QObject {
   TForm* mainForm_ = nullptr;
   ActiveFormRecord activeForm_;
   bool terminated_ = false;
+  int busy_ = 0;
 };
 
 // Runs a handler under the default error box (Application::Guard).

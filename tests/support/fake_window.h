@@ -1,9 +1,12 @@
 #pragma once
 // A main window for logic tests: records the status line, the progress bar, questions and
 // messages, answers questions from a script.
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/window_port.h"
@@ -25,6 +28,12 @@ class FakeWindow : public MainWindowPort {
   int processMessagesCount = 0;
   // Runs at each ProcessMessages() (a command arriving mid-copy).
   std::function<void()> onProcessMessages;
+  // Work run while the window is kept alive: how often, and when the desktop asks to close
+  // meanwhile. With `closeWhen` unset the work runs at once on this thread; set, it runs on
+  // another thread while `poll` runs here, and the close is asked for once `closeWhen` holds
+  // (or the work has ended).
+  int keptAliveRuns = 0;
+  std::function<bool()> closeWhen;
 
   int top = 169, left = 408, height = 292, width = 346;
   bool maximized = false;
@@ -71,6 +80,26 @@ class FakeWindow : public MainWindowPort {
   void ProcessMessages() override {
     ++processMessagesCount;
     if (onProcessMessages) onProcessMessages();
+  }
+  bool RunKeepingWindowAlive(const std::function<void()>& work, const std::function<void()>& cancel,
+                             const std::function<void()>& poll) override {
+    ++keptAliveRuns;
+    if (!closeWhen) {
+      work();
+      return false;
+    }
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      work();
+      done = true;
+    });
+    while (!done && !closeWhen()) {
+      poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a polled condition
+    }
+    cancel();
+    worker.join();
+    return true;
   }
 
   void SetTop(int v) override { Place(top, "Top", v); }

@@ -26,7 +26,8 @@ class LoopbackServer {
   const std::filesystem::path& Overlay() const { return overlay_; }
   void Put(const std::string& urlPath, const std::string& bytes) const;
 
-  // Makes `urlPath` answer 404, 500, stall (no answer until Reset) or cut (half the body).
+  // Makes `urlPath` answer as a mode of server/kvserver.py says: 404, 500, stall (no answer
+  // until Reset), cut (half the body), slow (the file at 16 KiB/s), the endless bodies...
   void Fail(const std::string& urlPath, const std::string& mode) const;
   void Reset() const;
 

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/log.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +61,24 @@ fs::path BinaryDir() { return EnvPath("KV_BINARY_DIR"); }
 std::string Python() {
   const char* p = std::getenv("KV_PYTHON");
   return p && *p ? p : "python3";
+}
+
+bool PollUntil(const std::function<bool()>& condition, std::chrono::seconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string LastLogLine(const std::string& text) {
+  const std::string log = ReadFile(log::FilePath().str());
+  const std::size_t at = log.rfind(text);
+  if (at == std::string::npos) return {};
+  const std::size_t begin = log.rfind('\n', at);
+  const std::size_t start = begin == std::string::npos ? 0 : begin + 1;
+  return log.substr(start, log.find('\n', at) - start);
 }
 
 std::string ReadFile(const fs::path& path) {

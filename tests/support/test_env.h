@@ -2,8 +2,10 @@
 // A private home for one test: HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_STATE_HOME,
 // WINEPREFIX and the current directory all point into a fresh temporary folder, removed
 // afterwards; the variables and the directory are put back then.
+#include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/support/env_var.h"
@@ -48,6 +50,13 @@ std::filesystem::path SourceDir();
 std::filesystem::path BinaryDir();
 // The Python the build found (KV_PYTHON), else python3.
 std::string Python();
+
+// Polls `condition` until it holds or `bound` has passed; whether it held.
+bool PollUntil(const std::function<bool()>& condition,
+               std::chrono::seconds bound = std::chrono::seconds(60));
+
+// The last line of the launcher's log that holds `text`; empty when none does.
+std::string LastLogLine(const std::string& text);
 
 // Whole-file helpers for fixtures.
 std::string ReadFile(const std::filesystem::path& path);

@@ -98,12 +98,14 @@ class UpdateTest : public ::testing::Test {
 
   void SetUp() override { TrustKey(goodKey.PublicLine()); }
 
-  // Publishes an installer at `urlPath` offered as `version`, with its signature as `how`
-  // says, through scripts/publish; the version file then names `version`.
+  // Publishes an installer at `urlPath` (padded to `size` bytes) offered as `version`, with
+  // its signature as `how` says, through scripts/publish; the version file then names
+  // `version`.
   void PublishInstaller(const std::string& urlPath, const std::string& version,
-                        Signed how = Signed::Valid) const {
+                        Signed how = Signed::Valid, std::size_t size = 0) const {
     const bool client = urlPath == "/client/aktualizace.exe";
-    const std::string bytes = "MZ installer " + urlPath;
+    std::string bytes = "MZ installer " + urlPath;
+    if (bytes.size() < size) bytes.resize(size, '\0');
     const auto source = home.Root() / "to-publish.exe";
     WriteFile(source, bytes);
     const auto file = server.Overlay() / std::filesystem::path(urlPath).relative_path();

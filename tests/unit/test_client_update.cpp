@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "platform/download_test_hook.h"
+#include "platform/http_download_test_hook.h"
 #include "platform/log.h"
+#include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/update_fixture.h"
 #include "update/client_update.h"
-#include "update/download.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +152,41 @@ TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
     Publish("2.3");
   }
   SetDownloadTimesForTests(0, 0);
+  EXPECT_TRUE(wine.Starts().empty());
+}
+
+// The desktop's close while the installer downloads: the transfer is cancelled and its partial
+// file removed; nothing is shown, asked, fetched or started after it, and the window, not the
+// check, carries the close out. Only the installer runs off the window's thread: version files
+// and signatures block as before.
+TEST_F(ClientUpdate, CloseDuringTheInstallerDownloadCancelsItAndStops) {
+  PublishInstaller("/client/aktualizace.exe", "2.3");
+  server.Fail("/client/aktualizace.exe", "stall");
+  const struct {
+    const char* name;
+    void (*check)(LauncherState&, MainWindowPort&);
+    fs::path folder;  // where the installer goes
+  } cases[] = {{"manual", &CheckClientUpdateOnRequest, TempDir()},
+               {"automatic", &CheckClientUpdate, home.Cwd()}};
+  for (const auto& c : cases) {
+    test::FakeWindow w;
+    w.answers = {true, true};
+    const int asked = server.RequestCount("/client/aktualizace.exe");
+    w.closeWhen = [&] { return server.RequestCount("/client/aktualizace.exe") > asked; };
+    c.check(state, w);
+    EXPECT_EQ(w.keptAliveRuns, 1) << c.name;
+    EXPECT_EQ(w.questions.size(), 1u) << c.name;  // no pack offer follows
+    EXPECT_TRUE(w.statuses.empty()) << c.name;
+    EXPECT_TRUE(w.messages.empty()) << c.name;
+    EXPECT_EQ(w.closeCount, 0) << c.name;
+    EXPECT_EQ(w.progress.back(), "0/20/15") << c.name;
+    EXPECT_TRUE(fs::is_empty(c.folder)) << c.name;
+    EXPECT_NE(test::LastLogLine("/client/aktualizace.exe into").find("cancelled: "),
+              std::string::npos)
+        << c.name;
+  }
+  EXPECT_EQ(server.RequestCount("/client/aktualizace.exe.minisig"), 0);
+  EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 0);
   EXPECT_TRUE(wine.Starts().empty());
 }
 

@@ -4,16 +4,19 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "core/constants.h"
-#include "platform/download_test_hook.h"
+#include "platform/http_download.h"
+#include "platform/http_download_test_hook.h"
 #include "platform/log.h"
+#include "platform/temp_folder.h"
 #include "tests/support/env_var.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/fsync_spy.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_env.h"
-#include "update/download.h"
+#include "update/download_progress.h"
 
 namespace fs = std::filesystem;
 
@@ -75,8 +78,8 @@ TEST_F(Download, HostileServersAreCutOffWithinTheBounds) {
   struct Case {
     const char* mode;
     bool installerToo;  // whether an installer's bounds end it as well
-  } cases[] = {{"404", true},     {"500", true},  {"cut", true},   {"stall", true},
-               {"trickle", true}, {"loop", true}, {"drip", false}, {"endless", false}};
+  } cases[] = {{"404", true},     {"500", true},  {"cut", true},  {"stall", true},
+               {"trickle", true}, {"loop", true}, {"drip", true}, {"endless", false}};
   for (const Case& c : cases) {
     for (bool small : {true, false}) {
       if (!small && !c.installerToo) continue;
@@ -126,13 +129,8 @@ TEST_F(Download, EveryFailureIsLoggedWithItsCause) {
   EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("no folder\\data.bin")));
   SetDownloadTimesForTests(0, 0);
 
+  const auto lineOf = [](const std::string& url) { return test::LastLogLine(url); };
   const std::string log = test::ReadFile(log::FilePath().str());
-  const auto lineOf = [&](const std::string& url) {
-    const size_t at = log.find(url);
-    return at == std::string::npos
-               ? std::string()
-               : log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);
-  };
   const std::string notFound = lineOf("http://kelvarra.cz/client/aktualizace.txt");
   EXPECT_NE(notFound.find("[download]"), std::string::npos) << log;
   EXPECT_NE(notFound.find("error: 404"), std::string::npos) << notFound;
@@ -213,6 +211,132 @@ TEST_F(Download, UnwritableLocalFileGivesFalse) {
   EXPECT_EQ(CwdFiles(), (std::vector<std::string>{"folder.bin", "readonly.bin"}));
 }
 
+// A transfer cancelled from another thread ends at once, whether the server has not answered
+// yet or is half-way through the body: false, the former file and no partial one, and the log
+// says it was cancelled, not that it failed.
+TEST_F(Download, CancelEndsTheTransferAtOnce) {
+  const std::string url = ProjectUrl("/client/big.bin");
+  server.Put("/client/big.bin", std::string(1 << 20, 'k'));  // a minute at the slow pace
+  for (const std::string mode : {"stall", "slow"}) {
+    test::WriteFile(home.Cwd() / "data.bin", "old");
+    server.Fail("/client/big.bin", mode);
+    const int asked = server.RequestCount("/client/big.bin");
+    TransferControl control;
+    bool fetched = true;
+    std::thread transfer(
+        [&] { fetched = DownloadFile(url, WinPath("data.bin"), kInstallerBounds, &control); });
+    EXPECT_TRUE(test::PollUntil([&] {
+      return server.RequestCount("/client/big.bin") > asked &&
+             (mode != "slow" || control.Received() > 0);
+    })) << mode;
+    control.Cancel();
+    transfer.join();
+    EXPECT_FALSE(fetched) << mode;
+    EXPECT_EQ(test::ReadFile(home.Cwd() / "data.bin"), "old") << mode;
+    EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"}) << mode;
+    const std::string line = test::LastLogLine(url);
+    EXPECT_NE(line.find("cancelled: " + url + " into data.bin"), std::string::npos) << line;
+    server.Reset();
+  }
+
+  // Cancelled before it began: nothing is asked for.
+  TransferControl cancelled;
+  cancelled.Cancel();
+  EXPECT_FALSE(DownloadFile(url, WinPath("early.bin"), kInstallerBounds, &cancelled));
+  EXPECT_EQ(server.RequestCount("/client/big.bin"), 2);
+  EXPECT_EQ(CwdFiles(), std::vector<std::string>{"data.bin"});
+}
+
+TEST_F(Download, ControlFollowsTheBody) {
+  TransferControl control;
+  ASSERT_TRUE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("data.bin"), kInstallerBounds,
+                           &control));
+  EXPECT_EQ(control.Received(), kBody.size());
+  EXPECT_EQ(control.Announced(), kBody.size());
+
+  // A body without a length announces none.
+  SetDownloadTimesForTests(1, 1);
+  server.Fail("/client/data.bin", "drip");
+  TransferControl unsized;
+  EXPECT_FALSE(DownloadFile(ProjectUrl("/client/data.bin"), WinPath("data.bin"), kInstallerBounds,
+                            &unsized));
+  SetDownloadTimesForTests(0, 0);
+  EXPECT_GT(unsized.Received(), 0u);
+  EXPECT_EQ(unsized.Announced(), 0u);
+}
+
+// The time a body may take grows with the length it announces; one that announces none has a
+// time and size of its own, which do not bind one that does.
+TEST_F(Download, TransferBoundsFollowTheAnnouncedLength) {
+  server.Put("/client/slow.bin", std::string(32 << 10, 's'));  // 2 s at the slow pace
+  struct Case {
+    const char* label;
+    const char* mode;  // how the server answers; nullptr: at once
+    TransferBounds bounds;
+    const char* failure;  // what the log says; nullptr: it arrives
+  } cases[] = {
+      {"announced, in time",
+       "slow",
+       {.averageBytesPerSecond = 8 << 10, .startSeconds = 1},
+       nullptr},
+      {"announced, too slow on average",
+       "slow",
+       {.averageBytesPerSecond = 64 << 10, .startSeconds = 1},
+       "the file did not arrive within 1 s"},
+      {"unannounced, too long", "drip", {.unannouncedSeconds = 1}, "did not arrive within 1 s"},
+      {"unannounced, too large",
+       "endless",
+       {.unannouncedMaxBytes = 1 << 20},
+       "the file is larger than 1048576 bytes"},
+      {"announced, over the unannounced bounds",
+       nullptr,
+       {.unannouncedSeconds = 1, .unannouncedMaxBytes = 1000},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    server.Reset();
+    if (c.mode) server.Fail("/client/slow.bin", c.mode);
+    const std::string url = ProjectUrl("/client/slow.bin");
+    const bool fetched = DownloadFile(url, WinPath("slow.bin"), c.bounds);
+    EXPECT_EQ(fetched, c.failure == nullptr) << c.label;
+    if (c.failure) {
+      EXPECT_TRUE(CwdFiles().empty()) << c.label;
+      const std::string line = test::LastLogLine(url);
+      EXPECT_NE(line.find(c.failure), std::string::npos) << c.label << ": " << line;
+    } else {
+      EXPECT_EQ(fs::file_size(home.Cwd() / "slow.bin"), 32u << 10) << c.label;
+      fs::remove(home.Cwd() / "slow.bin");
+    }
+  }
+}
+
+// Partial files of a launcher killed mid-download go at the next start; anything else in the
+// folder, and partial files elsewhere, stay.
+TEST_F(Download, PartialFilesOfAKilledRunAreRemovedFromTheTempFolder) {
+  ASSERT_FALSE(GetTempFolder().empty());
+  const fs::path temp = home.Root() / "cache" / "kelvarra-client" / "Temp";
+  const struct {
+    const char* name;
+    bool partial;
+  } files[] = {
+      {"aktualizace.exe.tmp-Ab3xYz", true},
+      {"aktualizacePack.exe.tmp-000000", true},
+      {"aktualizace.exe", false},
+      {"notes.tmp-1", false},
+      {"a.tmp-ABCDEFG", false},
+      {"b.tmp-AB_DEF", false},
+      {".tmp-ABCDEF", false},
+  };
+  for (const auto& f : files) test::WriteFile(temp / f.name, "MZ");
+  test::WriteFile(home.Cwd() / "aktualizace.exe.tmp-Ab3xYz", "MZ");
+
+  RemovePartialDownloads();
+  for (const auto& f : files) EXPECT_EQ(fs::exists(temp / f.name), !f.partial) << f.name;
+  EXPECT_TRUE(fs::exists(home.Cwd() / "aktualizace.exe.tmp-Ab3xYz"));
+  EXPECT_NE(test::LastLogLine("removed the partial file").find("aktualizacePack.exe.tmp-000000"),
+            std::string::npos);
+}
+
 TEST(DownloadProgress, StartedAndFinishedStates) {
   test::FakeWindow window;
   ShowDownloadStarted(window);
@@ -220,6 +344,23 @@ TEST(DownloadProgress, StartedAndFinishedStates) {
   ShowDownloadFinished(window);
   EXPECT_EQ(window.progress.back(), "0/20/20");
   EXPECT_EQ(window.progress.size(), 6u);
+}
+
+// Between the two, the bar moves by the bytes of the announced length, short of full.
+TEST(DownloadProgress, BytesMoveTheBarBetweenTheStates) {
+  const struct {
+    std::uint64_t received, length;
+    int position;
+  } cases[] = {{0, 100, 15},  {19, 100, 15},  {20, 100, 16}, {60, 100, 18},
+               {99, 100, 19}, {100, 100, 19}, {5000, 0, 15}};
+  for (const auto& c : cases) {
+    test::FakeWindow window;
+    ShowDownloadStarted(window);
+    ShowDownloadProgress(window, c.received, c.length);
+    EXPECT_EQ(window.ProgressPosition(), c.position) << c.received << " of " << c.length;
+    // Unchanged positions are not set again.
+    EXPECT_EQ(window.progress.size(), c.position == 15 ? 3u : 4u);
+  }
 }
 
 }  // namespace

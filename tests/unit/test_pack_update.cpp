@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/update_fixture.h"
-#include "update/download.h"
 #include "update/pack_update.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +96,30 @@ TEST_F(PackUpdate, YesStartsTheInstallerAndStaysOpen) {
   EXPECT_FALSE(w.closeRequested);
   EXPECT_TRUE(w.statuses.empty());
   EXPECT_EQ(w.progress.back(), "0/20/20");
+}
+
+// While the installer arrives the bar moves from 15 towards full; the desktop's close then
+// cancels the download: its partial file goes, nothing is shown or started, and the window is
+// left to close.
+TEST_F(PackUpdate, TheBarFollowsTheInstallerUntilACloseCancelsIt) {
+  InstallPack("1.2\r\n");
+  PublishInstaller("/client/KvRClientPack.exe", "1.3", test::Signed::Valid, 64 << 10);
+  server.Fail("/client/KvRClientPack.exe", "slow");  // 4 s at the slow pace
+  test::FakeWindow w;
+  w.answers = {true};
+  w.closeWhen = [&w] { return w.ProgressPosition() == 17; };
+  CheckPackUpdate(state, w);
+
+  EXPECT_EQ(w.keptAliveRuns, 1);
+  EXPECT_EQ(w.progress,
+            (std::vector<std::string>{"0/100/0", "0/20/0", "0/20/15", "0/20/16", "0/20/17"}));
+  EXPECT_TRUE(w.statuses.empty());
+  EXPECT_EQ(w.closeCount, 0);
+  EXPECT_TRUE(fs::is_empty(TempDir()));
+  EXPECT_NE(test::LastLogLine("/client/KvRClientPack.exe into").find("cancelled: "),
+            std::string::npos);
+  EXPECT_EQ(server.RequestCount("/client/KvRClientPack.exe.minisig"), 0);
+  EXPECT_TRUE(wine.Starts().empty());
 }
 
 TEST_F(PackUpdate, Failures) {

@@ -167,7 +167,7 @@ TEST(TempFolder, PrivateFolderInTheCacheAsWindowsPath) {
   test::TempHome home;
   const fs::path cache = home.Root() / "cache";
   const fs::path temp = cache / "kelvarra-client" / "Temp";
-  const AnsiString windows = GetTempPathA().text();
+  const AnsiString windows = GetTempFolder().text();
   ASSERT_FALSE(windows.empty());
   EXPECT_EQ(windows.back(), '\\');
   EXPECT_EQ(windows.substr(0, 3), "Z:\\");
@@ -176,17 +176,17 @@ TEST(TempFolder, PrivateFolderInTheCacheAsWindowsPath) {
 
   // An existing folder is tightened to the owner alone.
   fs::permissions(temp, fs::perms(0777));
-  EXPECT_EQ(GetTempPathA().text(), windows);
+  EXPECT_EQ(GetTempFolder().text(), windows);
   EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);
 
   // A drive deeper than z: names it.
   fs::create_directory_symlink(cache, home.Prefix() / "dosdevices" / "k:");
-  EXPECT_EQ(GetTempPathA().text(), "K:\\kelvarra-client\\Temp\\");
+  EXPECT_EQ(GetTempFolder().text(), "K:\\kelvarra-client\\Temp\\");
 
   // With no drive mapping it (no z:), the private folder is still used, by its host path.
   fs::remove(home.Prefix() / "dosdevices" / "k:");
   fs::remove(home.Prefix() / "dosdevices" / "z:");
-  const AnsiString host = GetTempPathA().text();
+  const AnsiString host = GetTempFolder().text();
   EXPECT_EQ(host, temp.string() + "/");
   EXPECT_EQ(Host(host + "aktualizace.txt"), temp.string() + "/aktualizace.txt");
 }
@@ -194,11 +194,11 @@ TEST(TempFolder, PrivateFolderInTheCacheAsWindowsPath) {
 TEST(TempFolder, HomeCacheWithoutXdgAndNothingWhenItCannotBeHad) {
   test::TempHome home;
   const test::EnvVar cacheHome("XDG_CACHE_HOME", std::nullopt);
-  ASSERT_FALSE(GetTempPathA().text().empty());
+  ASSERT_FALSE(GetTempFolder().text().empty());
   EXPECT_TRUE(fs::is_directory(home.Root() / ".cache" / "kelvarra-client" / "Temp"));
 
   // A file where the folder should be.
   cacheHome.Set((home.Root() / "blocked").string());
   test::WriteFile(home.Root() / "blocked" / "kelvarra-client", "not a folder");
-  EXPECT_EQ(GetTempPathA().text(), "");
+  EXPECT_EQ(GetTempFolder().text(), "");
 }

@@ -7,13 +7,12 @@
 #include <type_traits>
 
 #include "platform/atomic_file.h"
-#include "platform/download.h"
 #include "platform/files.h"
+#include "platform/http_download.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/text.h"
-#include "update/download.h"
 
 namespace kv {
 namespace {
@@ -36,19 +35,12 @@ static_assert(kConverts<const char*, Utf8String>);
 // A download names its URL first and the Windows path of its file second.
 template <class... Args>
 constexpr bool kDownloads = requires(const Args&... args) {
-  URLDownloadToFile(args...);
+  DownloadFile(args...);
 };
 static_assert(kDownloads<std::string, WinPath>);
 static_assert(!kDownloads<WinPath, std::string>);  // arguments swapped
 static_assert(!kDownloads<std::string, AnsiString>);
 static_assert(!kDownloads<std::string, HostPath>);
-
-template <class... Args>
-constexpr bool kDownloadsForTheLogic = requires(const Args&... args) {
-  DownloadFile(args...);
-};
-static_assert(kDownloadsForTheLogic<std::string, WinPath>);
-static_assert(!kDownloadsForTheLogic<WinPath, std::string>);
 
 // The logic's file operations take Windows paths, never host paths.
 template <class Path>
