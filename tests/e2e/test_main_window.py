@@ -154,8 +154,7 @@ class MainWindow(e2e.LauncherTestCase):
         self.assertEqual(self.windows(), [])
         self.desktop.xdotool("key", "Escape")
         kvdemo.wait_for(lambda: not shown() & menu, e2e.STEP_TIMEOUT, "the menu to close")
-        self.desktop.xdotool("mousemove", "--window", icon, "10", "10", "click", "--repeat", "2", "--delay", "80", "1")
-        kvdemo.wait_for(self._main_window, e2e.STEP_TIMEOUT, "the window after the double click")
+        self.show_from_tray()
 
     def test_a_window_hidden_in_a_tray_that_goes_away_is_shown(self):
         world = self.make_world()
