@@ -32,8 +32,8 @@ void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPat
 // Loading at the dialog's creation: the options read at creation (StoredOptions()), the
 // game folder from the installer record until `settingsSaved`.
 void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved);
-// Loading at each activation: the options read at activation, then showSkins (only when the
-// value exists) and skinFile. The caller sets SettingsDialogShown before, compares the skin
+// Loading at each activation: the options read at activation, then ShowSkins (only when the
+// value exists) and SkinFile. The caller sets SettingsDialogShown before, compares the skin
 // fields to run their change handlers, and runs the skin box's click handler after.
 void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved);
 // The save's writes in order: the game folder, the skin, the flags of StoredOptions()

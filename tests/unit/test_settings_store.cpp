@@ -305,7 +305,7 @@ TEST_F(SettingsStore, DialogSaveWritesInOrderAndLoadsBack) {
                      expected.StartMinimized, expected.MinimizeToTray, expected.ShowNewsAtStart,
                      expected.ShowOnlineAtStart, expected.ShowNothingAtStart));
 
-  // Activation reads the skin but keeps startMinimized and minimizeToTray as the dialog has them.
+  // Activation reads the skin but keeps StartMinimized and MinimizeToTray as the dialog has them.
   SettingsDialogValues active;
   LoadDialogAtActivate(active, true);
   EXPECT_TRUE(active.ShowSkins);

@@ -58,7 +58,8 @@ class StoreFaults : public ::testing::Test {
 TEST_F(StoreFaults, EveryFaultLeavesTheOldOrTheNewStoreAndIsReported) {
   const struct {
     std::vector<std::string> args;
-    std::vector<std::string> errors;  // the first value of the routine, or the mirrored one
+    // The first value of the routine, or the start-up value when its autostart entry failed.
+    std::vector<std::string> errors;
   } routines[] = {
       {{"settings", "new", "8"},
        {A("error: Failed to set data for 'umístění'"),
