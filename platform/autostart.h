@@ -30,16 +30,11 @@ AutostartContext CurrentAutostartContext();
 // letters of other scripts.
 std::string AutostartEntry(const AnsiString& command, const AutostartContext& context);
 
-// Writes the entry for a start-up command in the running launcher's context. Throws on
-// failure.
-void WriteAutostart(const AnsiString& command);
-// Removes the entry; a missing one is no error. Throws on failure.
-void RemoveAutostart();
-
-// Writes the entry for a start-up command, or removes it when there is none, and returns
-// what puts the former entry back (a failure to do so is logged). Throws std::runtime_error
-// saying what failed. Made as a step of a store batch (RegistryBatch::Also), the entry
-// changes with the stored start-up value, all or nothing.
+// Writes the entry for a start-up command in the running launcher's context, or removes it
+// when there is none (a missing one is no error), and returns what puts the former entry
+// back (a failure to do so is logged). Throws std::runtime_error saying what failed. Made as
+// a step of a store batch (RegistryBatch::Also), the entry changes with the stored start-up
+// value, all or nothing.
 std::function<void()> ChangeAutostart(const std::optional<AnsiString>& command);
 
 // The value of an Exec= line that runs `args` (host texts, UTF-8), quoted and escaped as

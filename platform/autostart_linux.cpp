@@ -110,17 +110,22 @@ std::string AutostartEntry(const AnsiString& command, const AutostartContext& co
   return entry;
 }
 
+namespace {
+
 void WriteAutostart(const AnsiString& command) {
   const std::string entry = AutostartEntry(command, CurrentAutostartContext());
   CreateFolders(XdgConfigHome() / "autostart");
   ReplaceFileAtomically(AutostartFile(), entry);
 }
 
+// A missing entry is no error.
 void RemoveAutostart() {
   const HostPath file = AutostartFile();
   if (unlink(file.c_str()) != 0 && errno != ENOENT)
     throw std::system_error(errno, std::generic_category(), "cannot remove " + file.str());
 }
+
+}  // namespace
 
 std::function<void()> ChangeAutostart(const std::optional<AnsiString>& command) {
   std::optional<std::string> former;

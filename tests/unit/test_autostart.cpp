@@ -1,5 +1,6 @@
 // The autostart entry's content: the command, the folder login starts it in, and the
-// launcher's real file when its stored path cannot hold the folder's name.
+// launcher's real file when its stored path cannot hold the folder's name; its change and
+// the undo of that change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
