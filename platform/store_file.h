@@ -43,9 +43,6 @@ class StoreFile {
   void Commit(const std::vector<Change>& changes, std::optional<std::string> baseText,
               std::shared_ptr<Snapshot> made, bool changedBase, const AlsoUnderLock& also) const;
 
-  const std::string& path() const { return path_; }
-  bool own() const { return own_; }
-
  private:
   // The file's bytes with its stamp.
   struct Raw {
