@@ -24,4 +24,13 @@ void PutFlag(const char* key, bool value) {
   reg.WriteBool("Boolean", value);
 }
 
+std::string RegistryErrorOf(const std::function<void()>& attempt) {
+  try {
+    attempt();
+  } catch (const RegistryError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
 }  // namespace kv::test

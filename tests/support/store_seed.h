@@ -1,5 +1,6 @@
 #pragma once
-// Seeds the store (the private user.reg) before a window reads it.
+// Seeds the store (the private user.reg) before a window reads it, and tells what it refuses.
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <variant>
@@ -18,5 +19,8 @@ void PutKey(const std::string& key, std::initializer_list<StoredValue> values);
 // A dialog option as the settings dialog stores it: the value "Boolean" under the
 // control's key. Fails the running test when the key cannot be opened.
 void PutFlag(const char* key, bool value);
+
+// The message of the RegistryError that `attempt` raises; "(no error)" when it raises none.
+std::string RegistryErrorOf(const std::function<void()>& attempt);
 
 }  // namespace kv::test

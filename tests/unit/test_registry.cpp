@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/autostart.h"
 #include "platform/registry.h"
 #include "platform/wine_registry_format.h"
+#include "tests/support/store_seed.h"
 #include "tests/support/test_env.h"
 
 namespace kv {
@@ -17,18 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadFile;
+using test::RegistryErrorOf;
 using test::WriteFile;
 
 const std::string kHeader = "WINE REGISTRY Version 2\n";
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RegistryError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 class Registry : public ::testing::Test {
  protected:
@@ -138,7 +132,7 @@ TEST_F(Registry, StringTypesAndErrorsByValueType) {
       {[&] { reg.ReadInteger("Missing"); }, "Failed to get data for 'Missing'"},
       {[&] { reg.ReadBool(A("Počet")); }, A("Failed to get data for 'Počet'")},
   };
-  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.read), c.message);
+  for (const auto& c : cases) EXPECT_EQ(RegistryErrorOf(c.read), c.message);
 }
 
 TEST_F(Registry, AccessMasksAndTheMachineRootRefuseWrites) {
@@ -156,13 +150,13 @@ TEST_F(Registry, AccessMasksAndTheMachineRootRefuseWrites) {
   TRegistry machine;
   machine.SetRootKey(RootKey::LocalMachine);
 
-  EXPECT_EQ(ErrorOf([&] { readOnly.WriteString("v", "x"); }), "Failed to set data for 'v'");
-  EXPECT_EQ(ErrorOf([&] { readOnly.WriteBool("n", true); }), "Failed to set data for 'n'");
+  EXPECT_EQ(RegistryErrorOf([&] { readOnly.WriteString("v", "x"); }), "Failed to set data for 'v'");
+  EXPECT_EQ(RegistryErrorOf([&] { readOnly.WriteBool("n", true); }), "Failed to set data for 'n'");
   EXPECT_FALSE(readOnly.DeleteValue("v"));
   EXPECT_FALSE(writeOnly.ValueExists("v"));
-  EXPECT_EQ(ErrorOf([&] { writeOnly.ReadString("v"); }), "Failed to get data for 'v'");
+  EXPECT_EQ(RegistryErrorOf([&] { writeOnly.ReadString("v"); }), "Failed to get data for 'v'");
   EXPECT_FALSE(machine.OpenKey("\\Software\\New", true));
-  EXPECT_EQ(ErrorOf([&] { machine.WriteInteger("i", 1); }), "Failed to set data for 'i'");
+  EXPECT_EQ(RegistryErrorOf([&] { machine.WriteInteger("i", 1); }), "Failed to set data for 'i'");
   EXPECT_EQ(ReadFile(home.UserReg()), before);
   EXPECT_FALSE(fs::exists(home.Prefix() / "system.reg"));
 }
@@ -234,7 +228,7 @@ TEST_F(Registry, BatchStepsAreMadeWithTheCommitOrNotAtAll) {
 
   made.clear();
   const char* key = "\\Software\\Steps";
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(RegistryErrorOf([&] {
               RegistryBatch batch;
               TRegistry reg;
               ASSERT_TRUE(reg.OpenKey(key, true));

@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -14,6 +13,7 @@
 #include "platform/registry.h"
 #include "platform/wine_registry_format.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/store_seed.h"
 #include "tests/support/test_env.h"
 
 namespace kv {
@@ -151,12 +151,7 @@ TEST_F(SettingsStore, NegativeCountIsARangeErrorAndStopsTheStart) {
 TEST_F(SettingsStore, FormWithoutMaximizedFailsAfterTheBoundsWereSet) {
   for (const char* name : {"Top", "Left", "Height", "Width"}) PutInt(SettingsKey("Form"), name, 7);
   PutInt(SettingsKey("CheckBox7"), "Boolean", 1);
-  try {
-    Load();
-    FAIL() << "no error";
-  } catch (const RegistryError& e) {
-    EXPECT_STREQ(e.what(), "Failed to get data for 'Maximized'");
-  }
+  EXPECT_EQ(test::RegistryErrorOf([&] { Load(); }), "Failed to get data for 'Maximized'");
   EXPECT_TRUE(state.MinimizeToTray);
   EXPECT_EQ(window.placementLog,
             (std::vector<std::string>{"Top=7", "Left=7", "Height=7", "Width=7"}));
@@ -187,19 +182,11 @@ TEST_F(SettingsStore, SkinKeyWithAndWithoutItsValue) {
 // Start-up tests the skin file as "skiny" and reads it as "Skiny", as its error says; a value
 // of the wrong type also stops the loads of the dialog under the name they read.
 TEST_F(SettingsStore, SkinValuesAreReadUnderTheirOtherLetterCase) {
-  const auto errorOf = [](const std::function<void()>& load) -> std::string {
-    try {
-      load();
-    } catch (const RegistryError& e) {
-      return e.what();
-    }
-    return "(no error)";
-  };
   PutInt(SettingsKey("skiny"), "skiny", 1);
-  EXPECT_EQ(errorOf([&] { Load(); }), "Invalid data type for 'Skiny'");
+  EXPECT_EQ(test::RegistryErrorOf([&] { Load(); }), "Invalid data type for 'Skiny'");
   PutString(SettingsKey("skiny"), "Boolean", "on");
   SettingsDialogValues values;
-  EXPECT_EQ(errorOf([&] { LoadDialogAtActivate(values, true); }),
+  EXPECT_EQ(test::RegistryErrorOf([&] { LoadDialogAtActivate(values, true); }),
             "Invalid data type for 'Boolean'");
 }
 
@@ -385,13 +372,11 @@ TEST_F(SettingsStore, FailingSaveStoresNothingAndNamesItsFirstValue) {
   second.SkinFile = std::string(400, 's');  // does not fit
   second.ShowNewsAtStart = true;
   second.StartWithWindows = false;
-  try {
-    FileSizeLimit limit(before.size() + 100);
-    SaveDialog(second, true, kProgram);
-    FAIL() << "no error";
-  } catch (const RegistryError& e) {
-    EXPECT_EQ(e.what(), A("Failed to set data for 'umístění'"));
-  }
+  EXPECT_EQ(test::RegistryErrorOf([&] {
+              FileSizeLimit limit(before.size() + 100);
+              SaveDialog(second, true, kProgram);
+            }),
+            A("Failed to set data for 'umístění'"));
   // All or nothing: the folder, the skin, the options and the start-up value as before.
   EXPECT_EQ(test::ReadFile(home.UserReg()), before);
   EXPECT_EQ(GetString(RunKey, "ClientKvR"), '"' + kProgram + '"');

@@ -16,6 +16,7 @@
 #include "platform/wine_registry_format.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/store_seed.h"
 #include "tests/support/test_env.h"
 
 namespace kv {
@@ -50,16 +51,6 @@ bool ReadByte(int fd) {
   if (poll(&p, 1, test::kDriverWaitMs) != 1) return false;
   char c;
   return read(fd, &c, 1) == 1;
-}
-
-// Runs `attempt`, which the store must refuse with `message`.
-void ExpectRefused(const std::function<void()>& attempt, const AnsiString& message) {
-  try {
-    attempt();
-    ADD_FAILURE() << "no error for " << message;
-  } catch (const RegistryError& e) {
-    EXPECT_EQ(e.what(), message);
-  }
 }
 
 const char* kKey = "\\Software\\Robust";
@@ -225,12 +216,10 @@ TEST(StoreRobustness, DamagedFileThatCannotBeSetAsideIsNeverReplaced) {
       << notice;
   EXPECT_FALSE(reg.OpenKey("\\Software", false));
   EXPECT_EQ(TakeStoreNotice(), "");  // once
-  try {
-    SaveServerList({{"a", "b", "c"}});
-    ADD_FAILURE() << "no error";
-  } catch (const RegistryError& e) {
-    EXPECT_STREQ(e.what(), "Failed to set data for 'name'");
-  }
+  EXPECT_EQ(test::RegistryErrorOf([] {
+              SaveServerList({{"a", "b", "c"}});
+            }),
+            "Failed to set data for 'name'");
   EXPECT_EQ(test::ReadFile(home.UserReg()), damaged);
 }
 
@@ -259,7 +248,7 @@ TEST(StoreRobustness, KeyThatCannotBeCreatedIsAWriteError) {
       {[] { SaveDialog({}, true, "C:\\kv"); }, A("Failed to set data for 'umístění'")},
   };
   for (const auto& c : cases) {
-    ExpectRefused(c.attempt, c.message);
+    EXPECT_EQ(test::RegistryErrorOf(c.attempt), c.message);
     EXPECT_EQ(test::ReadFile(home.UserReg()), before);
   }
   EXPECT_FALSE(fs::exists(AutostartFile().str()));
@@ -288,7 +277,7 @@ TEST(StoreRobustness, ReadOnlyStoreIsRefusedAndALinkedOneWrittenThroughTheLink) 
        A("Failed to set data for 'umístění'")},
   };
   for (const auto& save : saves) {
-    ExpectRefused(save.save, save.message);
+    EXPECT_EQ(test::RegistryErrorOf(save.save), save.message);
     EXPECT_EQ(test::ReadFile(home.UserReg()), before);
     EXPECT_EQ(fs::status(home.UserReg()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
