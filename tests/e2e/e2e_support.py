@@ -4,6 +4,7 @@ desktop, the windows it shows, and the store file it writes (read with winereg).
 Every test makes its own world (temp folder, web server) and desktop and removes them.
 """
 
+import importlib.util
 import os
 import shutil
 import signal
@@ -52,6 +53,22 @@ settings_key = kvdemo.settings_key
 def windows_path(host_path):
     """The Windows name of a host file outside the prefix's drive C (through drive Z)."""
     return "Z:" + os.path.realpath(host_path).replace("/", "\\")
+
+
+# ---- desktop services ---------------------------------------------------------------------
+
+def find_debian_module(name):
+    """Makes Debian's package of the module `name` (python3-dbus, python3-pyatspi) importable,
+    also from a Python of its own (pyenv, venv) that does not look in Debian's folder."""
+    if importlib.util.find_spec(name) is None:
+        sys.path.append("/usr/lib/python3/dist-packages")
+
+
+def start_session_bus(env=None):
+    """A private D-Bus session bus: the dbus-daemon process and its address, once it accepts
+    connections."""
+    return kvdemo.start_with_ready_line(
+        lambda fd: ["dbus-daemon", "--session", "--nofork", f"--print-address={fd}"], "the session bus", env=env)
 
 
 # ---- a Wayland desktop --------------------------------------------------------------------
