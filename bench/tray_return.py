@@ -24,8 +24,7 @@ import e2e_support as e2e  # noqa: E402
 from e2e_support import kvdemo  # noqa: E402
 from status_notifier import WATCHER, StatusNotifierDesktop  # noqa: E402
 
-HIDDEN = {"CheckBox2": {"Boolean": 1}, "CheckBox5": {"Boolean": 0}, "CheckBox6": {"Boolean": 1},
-          "CheckBox7": {"Boolean": 1}, "wow": {"umístění": e2e.GAME_FOLDER}}
+HIDDEN = dict(e2e.QUIET, **e2e.HIDDEN_IN_TRAY)
 
 
 def one_run(binary, tray):

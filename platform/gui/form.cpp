@@ -12,6 +12,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/frame_placement.h"
 #include "platform/gui/x11_window.h"
 
 namespace kv {

@@ -7,8 +7,6 @@
 #include <QWidget>
 #include <optional>
 
-#include "platform/gui/frame_placement.h"
-
 class QAccessibleInterface;
 class QEventLoop;
 class QPushButton;

@@ -92,7 +92,7 @@ std::optional<Problem> TryWayland() {
 std::optional<Problem> TryPlatform(std::string_view entry) {
   const std::string_view name = entry.substr(0, entry.find(':'));  // "name:options"
   if (name == "xcb") return TryX11();
-  if (name.substr(0, 7) == "wayland") return TryWayland();
+  if (name.starts_with("wayland")) return TryWayland();
   return std::nullopt;
 }
 
@@ -113,7 +113,8 @@ void Add(Problem& all, const Problem& one) {
 WindowSystem::WindowSystem(int argc, char** argv) : arguments_(argv, argv + argc) {
   std::string chosen;
   Problem problems;
-  if (const std::string asked = Env("QT_QPA_PLATFORM"); HasPlatformArgument(argc, argv)) {
+  const std::string asked = Env("QT_QPA_PLATFORM");
+  if (HasPlatformArgument(argc, argv)) {
     usable_ = true;
   } else if (!asked.empty()) {
     // The user's choice, maybe a list ("wayland;xcb"), of which Qt takes the first that starts.

@@ -3,19 +3,17 @@ bus with the AT-SPI bus on it, as a desktop session has them, and lookups in the
 (pyatspi, imported once the bus is there).
 """
 
-import importlib.util
 import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import warnings
 
+import e2e_support as e2e
 from e2e_support import kvdemo
 
-if importlib.util.find_spec("pyatspi") is None:  # a Python of its own (pyenv, venv) beside Debian's
-    sys.path.append("/usr/lib/python3/dist-packages")
+e2e.find_debian_module("pyatspi")
 
 START_BOUND = kvdemo.START_BOUND
 
@@ -57,9 +55,7 @@ class AccessibilityBus:
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
         env["XDG_RUNTIME_DIR"] = self.runtime
-        self.daemon, address = kvdemo.start_with_ready_line(
-            lambda fd: ["dbus-daemon", "--session", "--nofork", f"--print-address={fd}"], "the session bus",
-            env=env)
+        self.daemon, address = e2e.start_session_bus(env)
         self.env = dict(env, DBUS_SESSION_BUS_ADDRESS=address)
         # Asking for its address starts the accessibility bus (at-spi-bus-launcher).
         self.address = _dbus_send(self.env, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
@@ -86,9 +82,7 @@ class AccessibilityBus:
 
     def stop(self):
         # The accessibility bus ends with the session bus; it is ended here when it does not.
-        if self.daemon and self.daemon.poll() is None:
-            self.daemon.terminate()
-            self.daemon.wait(START_BOUND)
+        kvdemo.stop_process(self.daemon)
         if self.bus_launcher:
             try:
                 kvdemo.wait_for(lambda: _ended(self.bus_launcher), 30, "the accessibility bus to end")

@@ -4,6 +4,7 @@ desktop, the windows it shows, and the store file it writes (read with winereg).
 Every test makes its own world (temp folder, web server) and desktop and removes them.
 """
 
+import importlib.util
 import os
 import shutil
 import signal
@@ -52,6 +53,22 @@ settings_key = kvdemo.settings_key
 def windows_path(host_path):
     """The Windows name of a host file outside the prefix's drive C (through drive Z)."""
     return "Z:" + os.path.realpath(host_path).replace("/", "\\")
+
+
+# ---- desktop services ---------------------------------------------------------------------
+
+def find_debian_module(name):
+    """Makes Debian's package of the module `name` (python3-dbus, python3-pyatspi) importable,
+    also from a Python of its own (pyenv, venv) that does not look in Debian's folder."""
+    if importlib.util.find_spec(name) is None:
+        sys.path.append("/usr/lib/python3/dist-packages")
+
+
+def start_session_bus(env=None):
+    """A private D-Bus session bus: the dbus-daemon process and its address, once it accepts
+    connections."""
+    return kvdemo.start_with_ready_line(
+        lambda fd: ["dbus-daemon", "--session", "--nofork", f"--print-address={fd}"], "the session bus", env=env)
 
 
 # ---- a Wayland desktop --------------------------------------------------------------------
@@ -162,10 +179,21 @@ class LauncherTestCase(unittest.TestCase):
         """Visible windows whose title is exactly `name`."""
         return self.desktop.xdotool("search", "--onlyvisible", "--name", f"^{name}$").split()
 
+    def launcher_windows(self):
+        """The launcher's visible windows, its open menus included."""
+        return set(self.desktop.xdotool("search", "--onlyvisible", "--class", "kelvarra-client").split())
+
+    def xprop(self, window, name):
+        """What xprop says of the property `name` of `window` (empty when it cannot tell)."""
+        return subprocess.run(["xprop", "-display", self.desktop.display, "-id", str(window), name],
+                              capture_output=True, text=True).stdout
+
+    def maximised(self):
+        return "_NET_WM_STATE_MAXIMIZED_HORZ" in self.xprop(self.main, "_NET_WM_STATE")
+
     def transient_for(self, window):
         """The window that `window` belongs to (WM_TRANSIENT_FOR), or None."""
-        out = subprocess.run(["xprop", "-display", self.desktop.display, "-id", window, "WM_TRANSIENT_FOR"],
-                             capture_output=True, text=True).stdout
+        out = self.xprop(window, "WM_TRANSIENT_FOR")
         return int(out.split("#")[1], 16) if "#" in out else None
 
     def _main_window(self):
@@ -180,9 +208,7 @@ class LauncherTestCase(unittest.TestCase):
         """The question box that the launcher shows over its main window."""
         box = kvdemo.wait_for(self.question_boxes, STEP_TIMEOUT, "a question box")[0]
         self.assertEqual(self.transient_for(box), int(self.main), "the box belongs to the main window")
-        window_type = subprocess.run(["xprop", "-display", self.desktop.display, "-id", box, "_NET_WM_WINDOW_TYPE"],
-                                     capture_output=True, text=True).stdout
-        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", window_type)
+        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", self.xprop(box, "_NET_WM_WINDOW_TYPE"))
         return box
 
     def answer(self, box, yes):
@@ -222,8 +248,7 @@ class LauncherTestCase(unittest.TestCase):
         field = {k.strip(): v.strip() for k, v in (l.split(":", 1) for l in info.splitlines() if ":" in l)}
         x, y = int(field["Absolute upper-left X"]), int(field["Absolute upper-left Y"])
         w, h = int(field["Width"]), int(field["Height"])
-        out = subprocess.run(["xprop", "-display", self.desktop.display, "-id", str(window), "_NET_FRAME_EXTENTS"],
-                             capture_output=True, text=True).stdout
+        out = self.xprop(window, "_NET_FRAME_EXTENTS")
         left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
         return (x - left, y - top, w + left + right, h + top + bottom), (w, h)
 
@@ -266,10 +291,9 @@ class LauncherTestCase(unittest.TestCase):
     def tray_menu(self, *keys):
         """Opens the tray icon's menu and presses `keys` in it."""
         kvdemo.wait_for(self.tray_icon, START_TIMEOUT, "the tray icon", self.launcher)
-        shown = lambda: set(self.desktop.xdotool("search", "--onlyvisible", "--class", "kelvarra-client").split())
-        before = shown()
+        before = self.launcher_windows()
         self.click_tray_icon(button=3)
-        kvdemo.wait_for(lambda: shown() - before, STEP_TIMEOUT, "the tray menu")
+        kvdemo.wait_for(lambda: self.launcher_windows() - before, STEP_TIMEOUT, "the tray menu")
         self.desktop.xdotool("key", "--clearmodifiers", *keys)
 
     def active_window(self):

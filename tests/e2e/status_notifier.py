@@ -11,13 +11,11 @@ import subprocess
 import sys
 import time
 
+import e2e_support as e2e
 from e2e_support import kvdemo
 
-try:
-    import dbus
-except ImportError:  # a Python of its own (pyenv, venv) beside Debian's python3-dbus
-    sys.path.append("/usr/lib/python3/dist-packages")
-    import dbus
+e2e.find_debian_module("dbus")
+import dbus  # noqa: E402
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 WATCHER_PATH = "/StatusNotifierWatcher"
@@ -116,12 +114,7 @@ class StatusNotifierDesktop:
     def __init__(self):
         self.daemon = self.watcher = None
         try:
-            self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                           stderr=subprocess.DEVNULL, text=True)
-            self.address = self.daemon.stdout.readline().strip()
-            if not self.address:
-                raise RuntimeError(f"dbus-daemon did not start (exit code {self.daemon.wait(10)})")
+            self.daemon, self.address = e2e.start_session_bus()
             self.bus = dbus.bus.BusConnection(self.address)
             self.start_watcher()
         except BaseException:
@@ -182,8 +175,6 @@ class StatusNotifierDesktop:
     def stop(self):
         for proc in (self.watcher, self.daemon):
             kvdemo.stop_process(proc)
-        if self.daemon is not None and self.daemon.stdout:
-            self.daemon.stdout.close()
 
 
 if __name__ == "__main__":

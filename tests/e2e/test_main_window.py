@@ -4,7 +4,6 @@ start pages, the focus after a modal dialog opened from the About window, and on
 user."""
 
 import signal
-import subprocess
 import unittest
 
 import e2e_support as e2e
@@ -54,9 +53,7 @@ class MainWindow(e2e.LauncherTestCase):
         self.assertEqual(self.frame(self.main)[0], (200, 100, 400, 300))
         # The user maximises it by a double click on the title bar.
         self.desktop.xdotool("mousemove", "300", "110", "click", "--repeat", "2", "--delay", "80", "1")
-        kvdemo.wait_for(lambda: "MAXIMIZED_HORZ" in subprocess.run(
-            ["xprop", "-display", self.desktop.display, "-id", self.main, "_NET_WM_STATE"],
-            capture_output=True, text=True).stdout, e2e.STEP_TIMEOUT, "the window to be maximised")
+        kvdemo.wait_for(self.maximised, e2e.STEP_TIMEOUT, "the window to be maximised")
         self.assertEqual(self.close_by_konec(), 0)
         _, keys = e2e.read_registry(world.user_reg)
         self.assertEqual(placement(keys), {"Top": 100, "Left": 200, "Height": 300, "Width": 400, "Maximized": 1})
@@ -120,7 +117,7 @@ class MainWindow(e2e.LauncherTestCase):
 
     def test_a_second_start_shows_the_running_launchers_window_and_ends(self):
         world = self.make_world()
-        world.seed_store(dict(QUIET, CheckBox6={"Boolean": 1}, CheckBox7={"Boolean": 1}))  # hidden in the tray
+        world.seed_store(dict(QUIET, **e2e.HIDDEN_IN_TRAY))  # hidden in the tray
         first = self.start_launcher(world, tray=True, shown=False)
         self.assertEqual(self.windows(), [])
 
@@ -142,23 +139,22 @@ class MainWindow(e2e.LauncherTestCase):
 
     def test_an_x_tray_shows_the_window_on_a_double_click_only(self):
         world = self.make_world()
-        world.seed_store(dict(QUIET, CheckBox6={"Boolean": 1}, CheckBox7={"Boolean": 1}))  # hidden in the tray
+        world.seed_store(dict(QUIET, **e2e.HIDDEN_IN_TRAY))  # hidden in the tray
         self.start_launcher(world, tray=True, shown=False)
         icon = kvdemo.wait_for(self.tray_icon, e2e.START_TIMEOUT, "the tray icon")
-        shown = lambda: set(self.desktop.xdotool("search", "--onlyvisible", "--class", "kelvarra-client").split())
-        before = shown()
+        before = self.launcher_windows()
         self.desktop.xdotool("mousemove", "--window", icon, "10", "10", "click", "1")
         # Once the icon's menu is open, the click before it has been handled too.
         self.desktop.xdotool("click", "3")
-        menu = kvdemo.wait_for(lambda: shown() - before, e2e.STEP_TIMEOUT, "the tray menu")
+        menu = kvdemo.wait_for(lambda: self.launcher_windows() - before, e2e.STEP_TIMEOUT, "the tray menu")
         self.assertEqual(self.windows(), [])
         self.desktop.xdotool("key", "Escape")
-        kvdemo.wait_for(lambda: not shown() & menu, e2e.STEP_TIMEOUT, "the menu to close")
+        kvdemo.wait_for(lambda: not self.launcher_windows() & menu, e2e.STEP_TIMEOUT, "the menu to close")
         self.show_from_tray()
 
     def test_a_window_hidden_in_a_tray_that_goes_away_is_shown(self):
         world = self.make_world()
-        world.seed_store(dict(QUIET, CheckBox6={"Boolean": 1}, CheckBox7={"Boolean": 1}))
+        world.seed_store(dict(QUIET, **e2e.HIDDEN_IN_TRAY))
         self.start_launcher(world, tray=True, shown=False)
         kvdemo.wait_for(lambda: self.tray_icon(), e2e.START_TIMEOUT, "the tray icon")
         self.assertEqual(self.windows(), [])

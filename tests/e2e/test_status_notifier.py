@@ -4,20 +4,13 @@ the window hidden in the tray, the menu's commands, and a panel that goes and co
 host is a small watcher on a private session bus (status_notifier.py)."""
 
 import shutil
-import subprocess
 import unittest
 
 import e2e_support as e2e
 from e2e_support import kvdemo
 from status_notifier import StatusNotifierDesktop
 
-HIDDEN = {  # saved once, no update checks, started hidden in the tray
-    "CheckBox2": {"Boolean": 1},
-    "CheckBox5": {"Boolean": 0},
-    "CheckBox6": {"Boolean": 1},
-    "CheckBox7": {"Boolean": 1},
-    "wow": {"umístění": e2e.GAME_FOLDER},
-}
+HIDDEN = dict(e2e.QUIET, **e2e.HIDDEN_IN_TRAY)
 
 
 class StatusNotifierTray(e2e.LauncherTestCase):
@@ -35,8 +28,7 @@ class StatusNotifierTray(e2e.LauncherTestCase):
 
     def withdrawn(self):
         """Whether the main window is hidden (in the tray), not only minimised."""
-        state = subprocess.run(["xprop", "-display", self.desktop.display, "-id", self.main, "WM_STATE"],
-                               capture_output=True, text=True).stdout
+        state = self.xprop(self.main, "WM_STATE")
         return "Normal" not in state and "Iconic" not in state
 
     def test_the_item_carries_the_programs_name_and_icon_and_its_click_shows_the_window(self):
@@ -86,9 +78,8 @@ class StatusNotifierTray(e2e.LauncherTestCase):
 
         # Without a tray, minimising leaves the window on the task bar.
         self.desktop.xdotool("windowminimize", self.main)
-        kvdemo.wait_for(lambda: "Iconic" in subprocess.run(
-            ["xprop", "-display", self.desktop.display, "-id", self.main, "WM_STATE"],
-            capture_output=True, text=True).stdout, e2e.STEP_TIMEOUT, "the window to be minimised")
+        kvdemo.wait_for(lambda: "Iconic" in self.xprop(self.main, "WM_STATE"), e2e.STEP_TIMEOUT,
+                        "the window to be minimised")
         self.desktop.xdotool("windowactivate", "--sync", self.main)
 
         # A panel that comes gets the item again, and minimising hides to it again.

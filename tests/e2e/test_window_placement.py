@@ -4,7 +4,6 @@ the close (logical pixels, the frame included), so that a store round-trips exac
 scaled screens, where the window manager draws its frame in device pixels; there the frame
 lands within half a logical pixel of its place, as whole device pixels allow."""
 
-import subprocess
 import unittest
 from collections import namedtuple
 
@@ -81,11 +80,6 @@ class WindowPlacement(e2e.LauncherTestCase):
 
     def double_click(self, x, y):
         self.desktop.xdotool("mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
-
-    def maximised(self):
-        return "_NET_WM_STATE_MAXIMIZED_HORZ" in subprocess.run(
-            ["xprop", "-display", self.desktop.display, "-id", self.main, "_NET_WM_STATE"],
-            capture_output=True, text=True).stdout
 
 
 for _name, _case in CASES.items():

@@ -12,12 +12,7 @@ import e2e_support as e2e
 from e2e_support import kvdemo
 from status_notifier import StatusNotifierDesktop
 
-QUIET = {  # saved once, no update checks: no question box; the news page at start
-    "CheckBox2": {"Boolean": 1},
-    "CheckBox5": {"Boolean": 0},
-    "RadioButton1": {"Boolean": 1},
-    "wow": {"umístění": e2e.GAME_FOLDER},
-}
+QUIET = dict(e2e.QUIET, RadioButton1={"Boolean": 1})  # the news page at start
 # What Qt prints when it connects to a signal of its X11 tray code on another platform.
 X11_TRAY_WARNING = "systemTrayWindowChanged"
 

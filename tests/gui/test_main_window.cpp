@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/constants.h"
+#include "platform/gui/frame_placement.h"
 #include "platform/gui/menu_bar.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
