@@ -14,12 +14,9 @@ Usage: bench/close_during_download.py [--runs N] [--binary PATH]   (default 5 ru
 """
 
 import argparse
-import shutil
 import signal
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
@@ -27,23 +24,20 @@ TOP = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
 import e2e_support as e2e  # noqa: E402
 from e2e_support import kvdemo  # noqa: E402
+from launcher_run import launcher_run  # noqa: E402
 
 INSTALLER = "/client/KvRClientPack.exe"
 
 
 def one_run(binary, how):
-    root = Path(tempfile.mkdtemp(prefix="kv-close-"))
-    world = kvdemo.World(root / "world", pack_installed="1.0")
-    trusted = world.publish_signed_pack("1.3", root / "keys", size=4 << 20)
-    world.seed_store({"CheckBox2": {"Boolean": 1}, "CheckBox5": {"Boolean": 1},
-                      "wow": {"umístění": e2e.GAME_FOLDER}, "aktualizace": {"PublicKey": trusted}})
-    world.start_server()
-    desktop = launcher = None
-    try:
-        desktop = kvdemo.Desktop()
-        launcher = subprocess.Popen([str(binary)], cwd=kvdemo.DIST,
-                                    env=world.environment(desktop.display, {"WAYLAND_DISPLAY": None}),
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with launcher_run("kv-close-", pack_installed="1.0") as run:
+        world = run.world
+        trusted = world.publish_signed_pack("1.3", world.root / "keys", size=4 << 20)
+        world.seed_store({"CheckBox2": {"Boolean": 1}, "CheckBox5": {"Boolean": 1},
+                          "wow": {"umístění": e2e.GAME_FOLDER}, "aktualizace": {"PublicKey": trusted}})
+        world.start_server()
+        desktop = run.start_desktop()
+        launcher = run.start_launcher(binary, desktop)
         titled = lambda: desktop.xdotool("search", "--onlyvisible", "--name", f"^{e2e.TITLE}$").split()
         main = kvdemo.wait_for(titled, kvdemo.START_BOUND, "the main window", launcher)[0]
         world.serve(INSTALLER, "slow")
@@ -65,12 +59,6 @@ def one_run(binary, how):
         if code != (0 if how == "close" else -signal.SIGTERM) or list(temp.glob("aktualizacePack.exe*")):
             raise RuntimeError(f"{how}: ended with {code}, leaving {list(temp.iterdir())}")
         return ended
-    finally:
-        kvdemo.stop_process(launcher)
-        if desktop:
-            desktop.stop()
-        world.stop()
-        shutil.rmtree(root, ignore_errors=True)
 
 
 def main():

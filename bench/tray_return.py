@@ -10,11 +10,8 @@ Usage: bench/tray_return.py [--runs N] [--tray sni|x] [--binary PATH]   (default
 """
 
 import argparse
-import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
@@ -22,25 +19,23 @@ TOP = Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
 import e2e_support as e2e  # noqa: E402
 from e2e_support import kvdemo  # noqa: E402
+from launcher_run import launcher_run  # noqa: E402
 from status_notifier import WATCHER, StatusNotifierDesktop  # noqa: E402
 
 HIDDEN = dict(e2e.QUIET, **e2e.HIDDEN_IN_TRAY)
 
 
 def one_run(binary, tray):
-    root = Path(tempfile.mkdtemp(prefix="kv-tray-"))
-    world = kvdemo.World(root / "world")
-    world.seed_store(HIDDEN)
-    world.start_server()
-    desktop = panel = launcher = None
-    try:
-        desktop = kvdemo.Desktop(tray=tray == "x")
-        env = {"WAYLAND_DISPLAY": None, "DBUS_SESSION_BUS_ADDRESS": f"unix:path={root / 'no-bus'}"}
+    with launcher_run("kv-tray-") as run:
+        world = run.world
+        world.seed_store(HIDDEN)
+        world.start_server()
+        desktop = run.start_desktop(tray=tray == "x")
+        env = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={world.root / 'no-bus'}"}
         if tray == "sni":
-            panel = StatusNotifierDesktop()
+            panel = run.stop_at_end(StatusNotifierDesktop())
             env["DBUS_SESSION_BUS_ADDRESS"] = panel.address
-        launcher = subprocess.Popen([str(binary)], cwd=kvdemo.DIST, env=world.environment(desktop.display, env),
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        launcher = run.start_launcher(binary, desktop, env)
         kvdemo.wait_for((world.runtime / "kelvarra-client.socket").exists, kvdemo.START_BOUND, "the launcher")
         if tray == "sni":
             panel.wait_item(launcher)
@@ -57,13 +52,6 @@ def one_run(binary, tray):
             if time.monotonic() - gone > 30:
                 raise TimeoutError("the window did not come back within 30 s")
         return time.monotonic() - gone
-    finally:
-        kvdemo.stop_process(launcher)
-        for part in (panel, desktop):
-            if part:
-                part.stop()
-        world.stop()
-        shutil.rmtree(root, ignore_errors=True)
 
 
 def main():

@@ -21,6 +21,7 @@ The endless answers and stalls go on until the client leaves, a reset or shutdow
 """
 
 import argparse
+import itertools
 import mimetypes
 import os
 import posixpath
@@ -198,32 +199,23 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         if not with_body:
             return
-        piece = b"9" * size
+        self.send_paced(itertools.repeat(b"9" * size), pause)
+
+    def send_paced(self, pieces, pause):
+        # Writes `pieces`, `pause` seconds apart, until they run out, the client leaves, a reset
+        # or shutdown; whether all of them went.
         released = self.server.failures.release_event()
         try:
-            while not self.server.shutting_down.is_set() and not released.is_set():
+            for piece in pieces:
+                if self.server.shutting_down.is_set() or released.is_set():
+                    return False
                 self.wfile.write(piece)
                 self.wfile.flush()
                 if pause:
                     released.wait(pause)
         except OSError:
-            pass  # the client gave up, as it should
-
-    def send_slowly(self, f):
-        # The whole file at a steady pace, unless the client leaves, a reset or shutdown.
-        size, pause = SLOW
-        released = self.server.failures.release_event()
-        try:
-            while not self.server.shutting_down.is_set() and not released.is_set():
-                piece = f.read(size)
-                if not piece:
-                    return
-                self.wfile.write(piece)
-                self.wfile.flush()
-                released.wait(pause)
-        except OSError:
-            pass  # the client gave up
-        self.close_connection = True
+            return False  # the client gave up, as it should
+        return True
 
     def redirect(self, location, status=HTTPStatus.MOVED_PERMANENTLY):
         self.send_response(status)
@@ -258,7 +250,10 @@ class Handler(BaseHTTPRequestHandler):
                 self.connection.shutdown(socket.SHUT_RDWR)
                 return
             if slow:
-                self.send_slowly(f)
+                # The whole file at a steady pace; a body cut short ends the connection.
+                piece, pause = SLOW
+                if not self.send_paced(iter(lambda: f.read(piece), b""), pause):
+                    self.close_connection = True
                 return
             try:
                 self.connection.sendfile(f)

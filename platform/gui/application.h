@@ -5,7 +5,6 @@
 #include <QObject>
 #include <exception>
 #include <functional>
-#include <utility>
 
 #include "platform/gui/active_form_record.h"
 #include "platform/gui/form.h"
@@ -46,17 +45,13 @@ class Application : public QObject {
   // command, tray click, second-start request and activation handler, is dropped meanwhile.
   class BusyScope {
    public:
-    explicit BusyScope(Application& app) : app_(&app) { ++app.busy_; }
-    ~BusyScope() {
-      if (app_) --app_->busy_;
-    }
-    BusyScope(BusyScope&& other) noexcept : app_(std::exchange(other.app_, nullptr)) {}
+    explicit BusyScope(Application& app) : app_(app) { ++app_.busy_; }
+    ~BusyScope() { --app_.busy_; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
-    BusyScope& operator=(BusyScope&&) = delete;
 
    private:
-    Application* app_;
+    Application& app_;
   };
   [[nodiscard]] BusyScope EnterBusy() { return BusyScope(*this); }
   bool Busy() const { return busy_ > 0; }

@@ -5,9 +5,7 @@
 #include <QEvent>
 #include <QWindow>
 #include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "core/constants.h"
 #include "platform/registry.h"

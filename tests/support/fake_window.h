@@ -2,7 +2,6 @@
 // A main window for logic tests: records the status line, the progress bar, questions and
 // messages, answers questions from a script.
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/window_port.h"
+#include "tests/support/test_env.h"
 
 namespace kv::test {
 
@@ -93,10 +93,11 @@ class FakeWindow : public MainWindowPort {
       work();
       done = true;
     });
-    while (!done && !closeWhen()) {
+    PollUntil([&] {
+      if (done || closeWhen()) return true;
       poll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a polled condition
-    }
+      return false;
+    });
     cancel();
     worker.join();
     return true;
