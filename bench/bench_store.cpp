@@ -19,7 +19,7 @@
 
 #include "core/constants.h"
 #include "core/settings_store.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -10,7 +10,7 @@
 #include "platform/autostart.h"
 #include "platform/errors.h"
 #include "platform/log.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 
 namespace kv {
 namespace {

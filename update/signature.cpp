@@ -13,7 +13,7 @@
 #include "core/constants.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 #include "platform/text.h"
 
 #ifndef KELVARRA_UPDATE_PUBKEY

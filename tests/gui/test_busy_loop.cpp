@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/constants.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
 #include "tests/support/loopback_server.h"

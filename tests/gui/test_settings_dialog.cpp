@@ -5,7 +5,7 @@
 #include "core/constants.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/support/store_seed.h"
 

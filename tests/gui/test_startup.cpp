@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/constants.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
 #include "tests/support/store_seed.h"

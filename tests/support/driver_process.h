@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/wine_registry_format.h"
+#include "platform/store/wine_registry_format.h"
 #include "tests/support/test_env.h"
 
 namespace kv::test {

@@ -16,7 +16,7 @@
 
 #include "core/constants.h"
 #include "core/settings_store.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 #include "tests/support/store_driver.h"
 
 namespace {

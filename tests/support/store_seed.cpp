@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/constants.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 
 namespace kv::test {
 

@@ -13,7 +13,7 @@
 
 #include "core/constants.h"
 #include "core/state.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/test_env.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/autostart.h"
-#include "platform/registry.h"
-#include "platform/wine_registry_format.h"
+#include "platform/store/registry.h"
+#include "platform/store/wine_registry_format.h"
 #include "tests/support/store_seed.h"
 #include "tests/support/test_env.h"
 

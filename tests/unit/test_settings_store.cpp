@@ -10,8 +10,8 @@
 
 #include "core/constants.h"
 #include "core/settings_store.h"
-#include "platform/registry.h"
-#include "platform/wine_registry_format.h"
+#include "platform/store/registry.h"
+#include "platform/store/wine_registry_format.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/store_seed.h"
 #include "tests/support/test_env.h"

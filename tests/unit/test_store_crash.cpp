@@ -10,7 +10,7 @@
 #include "core/constants.h"
 #include "core/settings_store.h"
 #include "platform/autostart.h"
-#include "platform/registry.h"
+#include "platform/store/registry.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/store_driver.h"

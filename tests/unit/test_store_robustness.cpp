@@ -12,8 +12,8 @@
 
 #include "core/settings_store.h"
 #include "platform/autostart.h"
-#include "platform/registry.h"
-#include "platform/wine_registry_format.h"
+#include "platform/store/registry.h"
+#include "platform/store/wine_registry_format.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/store_seed.h"

@@ -1,7 +1,7 @@
 // Wine's registry text format: escapes, round trips, continuation lines, damaged input.
 #include <gtest/gtest.h>
 
-#include "platform/wine_registry_format.h"
+#include "platform/store/wine_registry_format.h"
 
 namespace kv::reg {
 namespace {

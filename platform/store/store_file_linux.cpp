@@ -1,4 +1,4 @@
-#include "platform/store_file.h"
+#include "platform/store/store_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/store_lock.h"
+#include "platform/store/registry.h"
+#include "platform/store/store_lock.h"
 #include "platform/user_dirs.h"
 
 namespace kv::store {

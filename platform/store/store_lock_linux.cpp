@@ -1,4 +1,4 @@
-#include "platform/store_lock.h"
+#include "platform/store/store_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

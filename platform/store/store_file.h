@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/path_types.h"
-#include "platform/registry_changes.h"
-#include "platform/store_cache.h"
+#include "platform/store/registry_changes.h"
+#include "platform/store/store_cache.h"
 
 namespace kv::store {
 

@@ -1,4 +1,4 @@
-#include "platform/registry_batch.h"
+#include "platform/store/registry_batch.h"
 
 #include <ctime>
 #include <exception>
@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/log.h"
-#include "platform/store_file.h"
-#include "platform/store_lock.h"
+#include "platform/store/store_file.h"
+#include "platform/store/store_lock.h"
 
 namespace kv {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "platform/wine_registry_format.h"
+#include "platform/store/wine_registry_format.h"
 
 namespace kv::store {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/registry_index.h"
+#include "platform/store/registry_index.h"
 
 namespace kv::store {
 

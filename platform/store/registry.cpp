@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/registry_batch.h"
-#include "platform/store_file.h"
+#include "platform/store/registry.h"
+#include "platform/store/registry_batch.h"
+#include "platform/store/store_file.h"
 
 namespace kv {
 

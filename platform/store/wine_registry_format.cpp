@@ -1,4 +1,4 @@
-#include "platform/wine_registry_format.h"
+#include "platform/store/wine_registry_format.h"
 
 #include <algorithm>
 #include <cstdio>

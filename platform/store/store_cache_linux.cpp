@@ -1,4 +1,4 @@
-#include "platform/store_cache.h"
+#include "platform/store/store_cache.h"
 
 #include <map>
 #include <mutex>

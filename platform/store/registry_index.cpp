@@ -1,4 +1,4 @@
-#include "platform/registry_index.h"
+#include "platform/store/registry_index.h"
 
 #include <algorithm>
 #include <string>

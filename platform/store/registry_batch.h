@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/registry_changes.h"
+#include "platform/store/registry.h"
+#include "platform/store/registry_changes.h"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "platform/registry_changes.h"
+#include "platform/store/registry_changes.h"
 
 #include <utility>
 

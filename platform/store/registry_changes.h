@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/registry_index.h"
+#include "platform/store/registry_index.h"
 
 namespace kv::store {
 
