@@ -13,7 +13,7 @@
 #include "platform/gui/qt_translations.h"
 #include "platform/gui/single_instance.h"
 #include "platform/gui/window_system.h"
-#include "platform/temp_folder.h"
+#include "platform/files/temp_folder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"

@@ -4,7 +4,7 @@
 #include "game/realmlist.h"
 #include "game/realmlist_check.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/shell.h"
 
 namespace kv {

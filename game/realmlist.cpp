@@ -1,6 +1,6 @@
 #include "game/realmlist.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kv {
 

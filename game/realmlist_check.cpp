@@ -8,7 +8,7 @@
 #include "core/constants.h"
 #include "game/realmlist.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace kv {
 

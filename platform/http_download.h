@@ -1,6 +1,6 @@
 #pragma once
 // The download of one URL into one local file, and the launcher's temporary folder beside it
-// (platform/temp_folder.h): the logic calls these directly.
+// (platform/files/temp_folder.h): the logic calls these directly.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/http_download.h"
 #include "platform/http_download_test_hook.h"
 #include "platform/log.h"

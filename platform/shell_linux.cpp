@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 

@@ -12,7 +12,7 @@
 #include "core/settings_store.h"
 #include "game/connect.h"
 #include "game/realmlist_check.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/gui/application.h"
 #include "platform/gui/busy_loop.h"
 #include "platform/gui/dialogs.h"

@@ -1,7 +1,7 @@
 #include "update/client_update.h"
 
 #include "core/constants.h"
-#include "platform/temp_folder.h"
+#include "platform/files/temp_folder.h"
 #include "update/installer.h"
 #include "update/pack_update.h"
 #include "update/version_file.h"

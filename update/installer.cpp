@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "core/constants.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/http_download.h"
 #include "platform/log.h"
 #include "platform/shell.h"
-#include "platform/temp_folder.h"
+#include "platform/files/temp_folder.h"
 #include "update/download_progress.h"
 #include "update/signature.h"
 #include "update/version_file.h"

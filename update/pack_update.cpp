@@ -1,7 +1,7 @@
 #include "update/pack_update.h"
 
-#include "platform/files.h"
-#include "platform/temp_folder.h"
+#include "platform/files/files.h"
+#include "platform/files/temp_folder.h"
 #include "update/installer.h"
 #include "update/version_file.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/constants.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/store/registry.h"
 #include "platform/text.h"
 

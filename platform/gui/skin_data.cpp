@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFile>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
 

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/store/registry.h"
 #include "platform/store/store_lock.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace kv::store {
 

@@ -2,7 +2,7 @@
 
 #include "platform/http_download_test_hook.h"
 #include "platform/log.h"
-#include "platform/temp_folder.h"
+#include "platform/files/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/update_fixture.h"
 #include "update/client_update.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/fsync_spy.h"
 #include "tests/support/test_env.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/temp_folder.h"
+#include "platform/files/temp_folder.h"
 #include "platform/text.h"
 #include "tests/support/update_fixture.h"
 #include "update/pack_update.h"

@@ -7,7 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "platform/temp_folder.h"
+#include "platform/files/temp_folder.h"
 #include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 

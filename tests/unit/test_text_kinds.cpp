@@ -6,8 +6,8 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/atomic_file.h"
-#include "platform/files.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/files.h"
 #include "platform/http_download.h"
 #include "platform/log.h"
 #include "platform/paths.h"

@@ -1,11 +1,11 @@
-#include "platform/temp_folder.h"
+#include "platform/files/temp_folder.h"
 
 #include <dirent.h>
 #include <unistd.h>
 
 #include <memory>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/user_dirs.h"
