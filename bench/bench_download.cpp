@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http_download.h"
+#include "platform/net/http_download.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

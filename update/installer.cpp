@@ -5,7 +5,7 @@
 
 #include "core/constants.h"
 #include "platform/files/files.h"
-#include "platform/http_download.h"
+#include "platform/net/http_download.h"
 #include "platform/log.h"
 #include "platform/shell.h"
 #include "platform/files/temp_folder.h"

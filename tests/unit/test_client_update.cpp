@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/http_download_test_hook.h"
+#include "platform/net/http_download_test_hook.h"
 #include "platform/log.h"
 #include "platform/files/temp_folder.h"
 #include "platform/text.h"

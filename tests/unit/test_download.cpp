@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "core/constants.h"
-#include "platform/http_download.h"
-#include "platform/http_download_test_hook.h"
+#include "platform/net/http_download.h"
+#include "platform/net/http_download_test_hook.h"
 #include "platform/log.h"
 #include "platform/files/temp_folder.h"
 #include "tests/support/env_var.h"

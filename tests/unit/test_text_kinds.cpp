@@ -8,7 +8,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
-#include "platform/http_download.h"
+#include "platform/net/http_download.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/shell.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/files/atomic_file.h"
-#include "platform/http_download.h"
-#include "platform/http_download_test_hook.h"
+#include "platform/net/http_download.h"
+#include "platform/net/http_download_test_hook.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 
