@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/constants.h"
-#include "platform/autostart.h"
+#include "platform/desktop/autostart.h"
 #include "platform/errors.h"
 #include "platform/log.h"
 #include "platform/store/registry.h"

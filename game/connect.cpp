@@ -5,7 +5,7 @@
 #include "game/realmlist_check.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 
 namespace kv {
 

@@ -19,7 +19,7 @@
 #include "platform/gui/menu_bar.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 #include "ui/form_font.h"
 #include "ui/image_list.h"
 #include "update/client_update.h"

@@ -7,7 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/net/http_download.h"
 #include "platform/log.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 #include "platform/files/temp_folder.h"
 #include "update/download_progress.h"
 #include "update/signature.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/autostart.h"
+#include "platform/desktop/autostart.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "tests/support/test_env.h"

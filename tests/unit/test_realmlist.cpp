@@ -11,7 +11,7 @@
 #include "game/connect.h"
 #include "game/realmlist.h"
 #include "platform/errors.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wine_standin.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/autostart.h"
+#include "platform/desktop/autostart.h"
 #include "platform/store/registry.h"
 #include "platform/store/wine_registry_format.h"
 #include "tests/support/store_seed.h"

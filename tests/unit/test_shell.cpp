@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/log.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 #include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/constants.h"
 #include "core/settings_store.h"
-#include "platform/autostart.h"
+#include "platform/desktop/autostart.h"
 #include "platform/store/registry.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/fake_window.h"

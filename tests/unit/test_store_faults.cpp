@@ -8,7 +8,7 @@
 
 #include "core/constants.h"
 #include "core/settings_store.h"
-#include "platform/autostart.h"
+#include "platform/desktop/autostart.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/store_driver.h"
 #include "tests/support/test_env.h"

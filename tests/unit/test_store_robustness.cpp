@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "core/settings_store.h"
-#include "platform/autostart.h"
+#include "platform/desktop/autostart.h"
 #include "platform/store/registry.h"
 #include "platform/store/wine_registry_format.h"
 #include "tests/support/driver_process.h"

@@ -11,7 +11,7 @@
 #include "platform/net/http_download.h"
 #include "platform/log.h"
 #include "platform/paths.h"
-#include "platform/shell.h"
+#include "platform/desktop/shell.h"
 #include "platform/text.h"
 
 namespace kv {
