@@ -40,15 +40,22 @@ class DeleteOnExit {
   bool keepInstaller_ = false;
 };
 
-}  // namespace
-
 // The private temporary folder, or empty after logging that `url` is not downloaded: a bare
 // name would put the file into the current directory.
 WinPath TempFolderFor(const std::string& url) {
   WinPath folder = GetTempFolder();
-  if (folder.empty()) log::Error("update", Utf8String("not downloaded, no private temp folder: " + url));
+  if (folder.empty())
+    log::Error("update", Utf8String("not downloaded, no private temp folder: " + url));
   return folder;
 }
+
+InstallerOutcome DownloadFailed(MainWindowPort& window) {
+  ShowDownloadProgress(window, 0, 0);  // a failed download leaves the started state
+  window.SetStatus(A("Chyba při Stahování souboru"));
+  return InstallerOutcome::DownloadFailed;
+}
+
+}  // namespace
 
 bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value) {
   const std::string url = ProjectUrl(urlPath);
@@ -72,21 +79,18 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
   ShowDownloadStarted(window);
   const std::string url = ProjectUrl(urlPath);
   const WinPath folder = TempFolderFor(url);
+  if (folder.empty()) return DownloadFailed(window);
   const WinPath file = folder + localName;
   // Installers may take long: the transfer runs off the window's thread, which stays
   // painted and closable meanwhile.
   TransferControl transfer;
   bool fetched = false;
-  const bool closing = !folder.empty() && window.RunKeepingWindowAlive(
+  const bool closing = window.RunKeepingWindowAlive(
       [&] { fetched = DownloadFile(url, file, kInstallerBounds, &transfer); },
       [&] { transfer.Cancel(); },
       [&] { ShowDownloadProgress(window, transfer.Received(), transfer.Announced()); });
   if (closing) return InstallerOutcome::Cancelled;
-  if (!fetched) {
-    ShowDownloadProgress(window, 0, 0);  // a failed download leaves the started state
-    window.SetStatus(A("Chyba při Stahování souboru"));
-    return InstallerOutcome::DownloadFailed;
-  }
+  if (!fetched) return DownloadFailed(window);
   const WinPath sigFile = file + ".minisig";
   DeleteOnExit cleanup(file, sigFile);
   // Only a signature fetched now counts; a failed fetch may leave an older file behind.
@@ -98,8 +102,8 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
   const std::string expected =
       InstallerComment(std::string(path.substr(path.rfind('/') + 1)), offeredVersion);
   const std::vector<std::string> keys = TrustedUpdateKeys();
-  const SignatureCheck check = haveSignature ? VerifyMinisign(file, sigFile, keys, expected)
-                                             : SignatureCheck::Malformed;
+  const SignatureCheck check =
+      haveSignature ? VerifyMinisign(file, sigFile, keys, expected) : SignatureCheck::Malformed;
   if (check != SignatureCheck::Valid) {
     const std::string reason = haveSignature ? Describe(check) : "no signature could be fetched";
     log::Error("update", Utf8String("refused " + url + ": " + reason) +
@@ -108,11 +112,13 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
     const InstallerOutcome outcome =
         keys.empty() ? InstallerOutcome::Unverifiable : InstallerOutcome::Refused;
     if (outcome == InstallerOutcome::Unverifiable)
-      log::Error("update", Utf8String(
-          "no update can be verified until a publisher's minisign public key is trusted: build "
-          "with -DKELVARRA_UPDATE_PUBKEY=<its base64 key line>, or store that line as the "
-          "string value PublicKey under HKEY_CURRENT_USER") + ToUtf8(SettingsKey("aktualizace")) +
-          " (see kelvarra-client(6), SIGNED UPDATES)");
+      log::Error(
+          "update",
+          Utf8String(
+              "no update can be verified until a publisher's minisign public key is trusted: build "
+              "with -DKELVARRA_UPDATE_PUBKEY=<its base64 key line>, or store that line as the "
+              "string value PublicKey under HKEY_CURRENT_USER") +
+              ToUtf8(SettingsKey("aktualizace")) + " (see kelvarra-client(6), SIGNED UPDATES)");
     window.SetStatus(RefusalText(outcome));
     return outcome;
   }

@@ -43,8 +43,8 @@ struct SigningKey {
   // each with its signature, and the version files.
   void Publish(const std::string& kind, const std::vector<std::filesystem::path>& files,
                const std::string& version, const std::filesystem::path& site) const {
-    std::string command = "'" + Python() + "' '" + (SourceDir() / "scripts" / "publish").string() +
-                          "' " + kind;
+    std::string command =
+        "'" + Python() + "' '" + (SourceDir() / "scripts" / "publish").string() + "' " + kind;
     for (const auto& file : files) command += " '" + file.string() + "'";
     Run(command + " '" + version + "' '" + key.string() + "' '" + site.string() + "'");
   }
@@ -125,8 +125,8 @@ class UpdateTest : public ::testing::Test {
                                  std::filesystem::copy_options::overwrite_existing);
     } else {
       // An older signed installer offered as the new version is a downgrade.
-      key.Publish(client ? "client" : "pack", ReleaseFiles(client ? "client" : "pack",
-                                                           "installer " + urlPath, size),
+      key.Publish(client ? "client" : "pack",
+                  ReleaseFiles(client ? "client" : "pack", "installer " + urlPath, size),
                   how == Signed::OtherVersion ? "0.9" : version, server.Overlay());
     }
     server.Put(versionFile, version + "\r\n");

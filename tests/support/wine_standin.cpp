@@ -68,7 +68,7 @@ std::vector<std::string> ProgramStandIn::WaitForStart(const std::string& lastArg
 }
 
 std::string ProgramStandIn::Start(const std::filesystem::path& cwd,
-                               const std::vector<std::string>& args) {
+                                  const std::vector<std::string>& args) {
   std::string line = cwd.string();
   for (const std::string& arg : args) line += "|" + arg;
   return line;

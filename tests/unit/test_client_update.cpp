@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "platform/net/http_download_test_hook.h"
-#include "platform/log.h"
 #include "platform/files/temp_folder.h"
+#include "platform/log.h"
+#include "platform/net/http_download_test_hook.h"
 #include "platform/text.h"
-#include "tests/support/update_fixture.h"
 #include "tests/support/env_var.h"
+#include "tests/support/update_fixture.h"
 #include "update/client_update.h"
 #include "update/pack_update.h"
 
@@ -43,7 +43,8 @@ class ClientUpdate : public test::UpdateTest {
     const auto opened = opener.WaitForStarts(count);
     ASSERT_EQ(opened.size(), count);
     EXPECT_EQ(opened.back(), test::OpenerStandIn::Start(home.Cwd(), {package.string()}));
-    EXPECT_EQ(test::ReadFile(package), test::ReadFile(server.Overlay() / "client/linux/aktualizace.deb"));
+    EXPECT_EQ(test::ReadFile(package),
+              test::ReadFile(server.Overlay() / "client/linux/aktualizace.deb"));
     EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.deb.minisig"));
     EXPECT_TRUE(fs::is_empty(home.Cwd()));
     EXPECT_EQ(server.RequestCount(kWindowsInstaller), 0);
@@ -315,7 +316,9 @@ TEST_F(ClientUpdate, NoPrivateTempFolderDownloadsNothing) {
     const char* notFetched;
   } cases[] = {
       {"manual", &CheckClientUpdateOnRequest, {kVersionError}, kVersionFile},
-      {"automatic", &CheckClientUpdate, {kVersionError, A("Chyba při zjišťování nové verze Packu")},
+      {"automatic",
+       &CheckClientUpdate,
+       {kVersionError, A("Chyba při zjišťování nové verze Packu")},
        "/client/aktualizacePack.txt"},
       {"pack offer", &OfferPackUpdate, {kDownloadError}, "/client/KvRClientPack.exe"},
   };
@@ -326,9 +329,9 @@ TEST_F(ClientUpdate, NoPrivateTempFolderDownloadsNothing) {
     EXPECT_EQ(w.statuses, c.statuses) << c.name;
     EXPECT_TRUE(w.messages.empty()) << c.name;
     EXPECT_FALSE(w.closeRequested) << c.name;
-    EXPECT_NE(test::LastLogLine(std::string("no private temp folder: http://kelvarra.cz") +
-                                c.notFetched),
-              "")
+    EXPECT_NE(
+        test::LastLogLine(std::string("no private temp folder: http://kelvarra.cz") + c.notFetched),
+        "")
         << c.name;
   }
   EXPECT_NE(test::LastLogLine("cache-is-a-file/kelvarra-client/Temp cannot be created"), "");
