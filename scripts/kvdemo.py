@@ -2,7 +2,8 @@
 
 A world is a folder holding a Wine prefix with an installed game, the launcher's settings
 (kept apart from the user's own), the loopback web server that stands in for kelvarra.cz,
-and a `wine` stand-in that records what the launcher asks it to start.
+and stand-ins for `wine` and the desktop's opener `xdg-open` that record what the launcher
+asks them to start.
 """
 
 import os
@@ -137,6 +138,7 @@ class World:
         self.runtime = self.root / "run"  # XDG_RUNTIME_DIR: the launcher's socket
         self.docroot = self.root / "docroot"
         self.wine_log = self.root / "wine.log"
+        self.opener_log = self.root / "xdg-open.log"
         self.server_log = self.root / "server.log"
         self.server = None
         self.port = None
@@ -166,6 +168,9 @@ class World:
         self.runtime.mkdir(mode=0o700, exist_ok=True)
         if self.wine_standin:
             write_standin(self.bin / "wine", self.wine_log)
+        # The desktop's opener (a package goes to its software installer, a page to its
+        # browser): here it only records what it was given.
+        write_standin(self.bin / "xdg-open", self.opener_log)
 
     @property
     def user_reg(self):
@@ -250,24 +255,55 @@ class World:
         """What the wine stand-in was asked to start: (cwd, arguments) pairs."""
         return recorded_calls(self.wine_log)
 
-    def publish_signed_pack(self, version, key_dir, size=0):
-        """Publishes a newer add-on pack and its installer (padded to `size` bytes), signed
-        with a key made now."""
+    def signing_key(self, key_dir):
+        """The minisign key pair in `key_dir`, made there when it has none: the secret key's
+        path and the public key's base64 line (the form "PublicKey" holds)."""
         key_dir = Path(key_dir)
         key_dir.mkdir(parents=True, exist_ok=True)
         pub, sec = key_dir / "demo.pub", key_dir / "demo.key"
-        for f in (pub, sec):
-            f.unlink(missing_ok=True)
-        subprocess.run(["minisign", "-G", "-W", "-p", str(pub), "-s", str(sec)],
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-        # Published the way the community's administrators do it.
-        installer = key_dir / "KvRClientPack.exe"
-        content = b"MZ demo add-on pack installer " + version.encode() + b"\n"
-        installer.write_bytes(content + b"\0" * max(0, size - len(content)))
-        subprocess.run([sys.executable, str(TOP / "scripts" / "publish"), "pack", str(installer), version,
+        if not (pub.exists() and sec.exists()):
+            for f in (pub, sec):
+                f.unlink(missing_ok=True)
+            subprocess.run(["minisign", "-G", "-W", "-p", str(pub), "-s", str(sec)],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+        return sec, pub.read_text().splitlines()[1].strip()
+
+    def _publish(self, kind, files, version, key_dir):
+        """Publishes `files` (name: bytes) as a release of `kind` the way the community's
+        administrators do; returns the signing key's public line."""
+        sec, public_line = self.signing_key(key_dir)
+        sources = []
+        for name, content in files.items():
+            sources.append(Path(key_dir) / name)
+            sources[-1].write_bytes(content)
+        subprocess.run([sys.executable, str(TOP / "scripts" / "publish"), kind, *map(str, sources), version,
                         str(sec), str(self.docroot)],
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-        return pub.read_text().splitlines()[1].strip()
+        return public_line
+
+    def publish_signed_pack(self, version, key_dir, size=0):
+        """Publishes a newer add-on pack and its installer (padded to `size` bytes), signed
+        with the key of `key_dir`."""
+        content = b"MZ demo add-on pack installer " + version.encode() + b"\n"
+        return self._publish("pack", {"KvRClientPack.exe": content + b"\0" * max(0, size - len(content))},
+                             version, key_dir)
+
+    def publish_signed_client(self, version, key_dir):
+        """Publishes a newer client for both platforms (a Windows installer and a Linux
+        package), signed with the key of `key_dir`."""
+        return self._publish("client", {
+            "kelvarra-setup.exe": b"MZ demo Windows client installer " + version.encode() + b"\n",
+            "kelvarra-client.deb": b"!<arch>\ndemo Linux client package " + version.encode() + b"\n",
+        }, version, key_dir)
+
+    @property
+    def published_package(self):
+        """The Linux client package as the web server serves it."""
+        return self.docroot / "client" / "linux" / "aktualizace.deb"
+
+    def opened(self):
+        """What the xdg-open stand-in was given: (cwd, arguments) pairs."""
+        return recorded_calls(self.opener_log)
 
     def stop(self):
         stop_process(self.server)

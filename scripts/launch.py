@@ -15,6 +15,8 @@ import winereg  # noqa: E402
 
 DEMO = kvdemo.TOP / ".demo"
 BINARY = kvdemo.TOP / "build" / "kelvarra-client"
+# Newer than the launcher's own 2.2: the first activation offers it.
+DEMO_CLIENT = "2.3"
 
 
 def world_shows_news(world):
@@ -28,7 +30,9 @@ def world_shows_news(world):
 
 def main():
     world = kvdemo.World(DEMO)
+    # A newer launcher for both platforms and the pack, signed with the demo's own key.
     public_key = world.publish_signed_pack("1.2", DEMO / "keys")
+    world.publish_signed_client(DEMO_CLIENT, DEMO / "keys")
     if not world.user_reg.exists():
         # A new player's demo: news at start, and the demo's signing key trusted.
         world.seed_store({"RadioButton1": {"Boolean": 1}, "aktualizace": {"PublicKey": public_key}})
@@ -45,6 +49,8 @@ def main():
         print(f"Demo web server: http://127.0.0.1:{world.port} (as http://kelvarra.cz through http_proxy)")
         print(f"Settings: {world.user_reg}")
         print(f"Game folder: {world.game}")
+        print(f"Published: client {DEMO_CLIENT} ({world.published_package}) and pack 1.2")
+        print(f"Files handed to the desktop's opener (xdg-open stand-in) are listed in {world.opener_log}")
         launcher = subprocess.Popen([str(BINARY)], cwd=kvdemo.DIST, env=env, stdin=subprocess.DEVNULL)
         if desktop is None:
             return launcher.wait()
@@ -53,9 +59,9 @@ def main():
             if world_shows_news(world):
                 kvdemo.wait_for(lambda: kvdemo.shows_news_page(desktop.capture(main_window)), 60,
                                 "the news page")
-            # The first activation's update check ends with the pack offer; show it if it comes.
+            # The first activation's update check offers the new client; show it if it comes.
             try:
-                kvdemo.wait_for(lambda: len(desktop.find_window("Client- Kelvarra")) > 1, 20, "the pack offer")
+                kvdemo.wait_for(lambda: len(desktop.find_window("Client- Kelvarra")) > 1, 20, "the client offer")
             except TimeoutError:
                 pass
             desktop.wait_settled(main_window)

@@ -1,7 +1,7 @@
 #include "update/client_update.h"
 
 #include "core/constants.h"
-#include "platform/files/temp_folder.h"
+#include "platform/desktop/client_package.h"
 #include "update/installer.h"
 #include "update/pack_update.h"
 #include "update/version_file.h"
@@ -9,10 +9,11 @@
 namespace kv {
 namespace {
 
-constexpr const char* kVersionUrlPath = "/client/aktualizace.txt";
+// This build's own version file and package, never the Windows client's installer.
+const char* const kVersionUrlPath = OwnClientPackage().versionUrlPath;
 constexpr const char* kVersionTempName = "aktualizace.txt";
-constexpr const char* kInstallerUrlPath = "/client/aktualizace.exe";
-constexpr const char* kInstallerName = "aktualizace.exe";
+const char* const kInstallerUrlPath = OwnClientPackage().packageUrlPath;
+const char* const kInstallerName = OwnClientPackage().localName;
 
 }  // namespace
 
@@ -30,9 +31,8 @@ void CheckClientUpdateOnRequest(LauncherState& /*state*/, MainWindowPort& window
   if (!window.Confirm(A("Chcete aktualizovat clienta? vaše verze ") + ClientVersion +
                       A(" verze ke stáhnutí ") + published))
     return;
-  // The manual check keeps the installer in the temporary folder.
-  if (FetchAndStartInstaller(window, kInstallerUrlPath, GetTempFolder() + kInstallerName,
-                             published) == InstallerOutcome::Started)
+  if (FetchAndStartInstaller(window, kInstallerUrlPath, kInstallerName, published) ==
+      InstallerOutcome::Started)
     window.CloseMain();
 }
 
@@ -49,15 +49,15 @@ void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
     window.SetStatus(A("Máte nejnovější verzi clieta"));
   } else if (order > 0 && window.Confirm(A("Byla nalezena nová verze (") + published +
                                          A(") chcete aktualizovat?"))) {
-    // Deliberate: the automatic check saves the installer in the current directory, pinned by
-    // ClientUpdate.AutomaticYesStartsFromTheCurrentDirectoryThenRunsThePackCheck
+    // The temporary folder here too: an installed launcher's current directory is read-only.
     const InstallerOutcome outcome =
-        FetchAndStartInstaller(window, kInstallerUrlPath, WinPath(kInstallerName), published);
+        FetchAndStartInstaller(window, kInstallerUrlPath, kInstallerName, published);
     if (outcome == InstallerOutcome::Started) window.CloseMain();
     // The window is being closed: nothing more is asked or fetched.
     if (outcome == InstallerOutcome::Cancelled) return;
     // The pack check below writes over the status line at once: say it where it stays.
-    if (outcome == InstallerOutcome::Refused) window.ShowMessage(SignatureRefusalText());
+    if (outcome == InstallerOutcome::Refused || outcome == InstallerOutcome::Unverifiable)
+      window.ShowMessage(RefusalText(outcome));
   }
   CheckPackUpdate(state, window);
 }

@@ -10,24 +10,28 @@
 namespace kv {
 
 // Downloads the version file at `urlPath` into the temporary folder as `tempName`, reads
-// its last line into `value` and deletes it. False when the download failed. A file that
-// cannot be read raises IoError and stays where it is.
+// its last line into `value` and deletes it. False when the download failed, and when there
+// is no private temporary folder (logged; nothing is downloaded then). A file that cannot be
+// read raises IoError and stays where it is.
 bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value);
 
-enum class InstallerOutcome { DownloadFailed, Refused, Started, Cancelled };
+// Refused: the signature is missing, bad, by an untrusted key or for another file or version.
+// Unverifiable: no trusted key is configured, so no signature can be checked.
+enum class InstallerOutcome { DownloadFailed, Refused, Unverifiable, Started, Cancelled };
 
-// Downloads the installer at `urlPath` into `file` and its minisign signature beside it,
-// then starts it through the shell when the signature verifies against a trusted key and
-// its trusted comment names this installer's file name and `offeredVersion`. Reports a
-// failed download or a refused installer on the status line; a refused one is deleted and
-// the reason logged. The progress bar shows the transfer: 15 of 20 when it starts, moving
-// towards full as the installer arrives, back at 15 when it fails, and full once both files
-// have arrived. The installer arrives while the window stays painted and closable: a close
-// request meanwhile cancels it (Cancelled, nothing shown); the caller then stops.
+// Downloads the installer at `urlPath` into the temporary folder as `localName` and its
+// minisign signature beside it, then opens it through the shell when the signature verifies
+// against a trusted key and its trusted comment names this installer's file name and
+// `offeredVersion`. Reports a failed download (no private temporary folder included) or a
+// refused installer on the status line; a refused one is deleted and the reason logged. The
+// progress bar shows the transfer: 15 of 20 when it starts, moving towards full as the
+// installer arrives, back at 15 when it fails, and full once both files have arrived. The
+// installer arrives while the window stays painted and closable: a close request meanwhile
+// cancels it (Cancelled, nothing shown); the caller then stops.
 InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlPath,
-                                        const WinPath& file, const AnsiString& offeredVersion);
+                                        const char* localName, const AnsiString& offeredVersion);
 
-// The status text of a refused installer.
-AnsiString SignatureRefusalText();
+// The status text of an installer that was not opened (Refused or Unverifiable).
+AnsiString RefusalText(InstallerOutcome outcome);
 
 }  // namespace kv

@@ -1,7 +1,6 @@
 #include "update/pack_update.h"
 
 #include "platform/files/files.h"
-#include "platform/files/temp_folder.h"
 #include "update/installer.h"
 #include "update/version_file.h"
 
@@ -33,8 +32,8 @@ void OfferPackUpdate(LauncherState& state, MainWindowPort& window) {
   if (!window.Confirm(A("Chcete aktualizovat Pack? Verze ke stáhnutí: ") + state.PackRemoteVersion))
     return;
   // The launcher stays open after starting the pack installer.
-  FetchAndStartInstaller(window, "/client/KvRClientPack.exe",
-                         GetTempFolder() + "aktualizacePack.exe", state.PackRemoteVersion);
+  FetchAndStartInstaller(window, "/client/KvRClientPack.exe", "aktualizacePack.exe",
+                         state.PackRemoteVersion);
 }
 
 }  // namespace kv

@@ -5,7 +5,8 @@ namespace kv {
 
 // The user's private temporary folder as a Windows path ending in a backslash:
 // $XDG_CACHE_HOME/kelvarra-client/Temp/ (mode 0700, created when missing); its host path
-// ending in a slash when no drive of the prefix maps it. Empty when it cannot be had.
+// ending in a slash when no drive of the prefix maps it. Empty (and logged) when it cannot be
+// had: callers then download nothing, never into the current directory.
 WinPath GetTempFolder();
 
 // Removes the partial files (`<name>.tmp-XXXXXX`) that a launcher ended mid-download left in

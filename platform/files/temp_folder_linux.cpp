@@ -19,7 +19,11 @@ HostPath TempFolderOnHost() { return XdgCacheHome() / "kelvarra-client/Temp"; }
 
 WinPath GetTempFolder() {
   const HostPath temp = TempFolderOnHost();
-  if (!CreatePrivateFolder(temp)) return {};
+  if (!CreatePrivateFolder(temp)) {
+    log::Error("temp", "no private temp folder: " + Utf8String(temp.str()) +
+                           " cannot be created, or is no folder of this user alone");
+    return {};
+  }
 
   // With no drive mapping it (a prefix without z:), the host path itself: the callers
   // append bare names, and host paths pass through the path mapping.

@@ -15,7 +15,7 @@ class FirstStart(e2e.LauncherTestCase):
         # Never saved: the first activation runs the client check, which ends with the pack check.
         box = self.wait_question()
         requests = world.requests()
-        client = [i for i, r in enumerate(requests) if r in self.requested(world, "/client/aktualizace.txt")]
+        client = [i for i, r in enumerate(requests) if r in self.requested(world, "/client/linux/aktualizace.txt")]
         pack = [i for i, r in enumerate(requests) if r in self.requested(world, "/client/aktualizacePack.txt")]
         self.assertEqual(len(client), 1, requests)
         self.assertEqual(len(pack), 1, requests)
@@ -26,7 +26,7 @@ class FirstStart(e2e.LauncherTestCase):
 
         # No only closed the box: nothing fetched or started, and no second activation.
         self.assertEqual(self.requested(world, "/client/KvRClientPack.exe"), [])
-        self.assertEqual(len(self.requested(world, "/client/aktualizace.txt")), 1)
+        self.assertEqual(len(self.requested(world, "/client/linux/aktualizace.txt")), 1)
         self.assertEqual(world.started(), [])
 
         first_line, keys = e2e.read_registry(world.user_reg)

@@ -91,7 +91,7 @@ class MainWindow(e2e.LauncherTestCase):
         world = self.make_world(pack_installed="1.2")  # checks find nothing new: no question box
         world.seed_store(dict(QUIET, CheckBox5={"Boolean": 1}))  # a check at every activation
         self.start_launcher(world, tray=True)
-        checks = lambda: len(self.requested(world, "/client/aktualizace.txt"))
+        checks = lambda: len(self.requested(world, "/client/linux/aktualizace.txt"))
         kvdemo.wait_for(lambda: checks() == 1, e2e.START_TIMEOUT, "the first activation's check")
 
         # "O Programu" from the tray icon's menu: the About window, without blocking.

@@ -51,7 +51,7 @@ class StatusNotifierTray(e2e.LauncherTestCase):
         # which runs the update check once.
         self.panel.activate(item)
         self.wait_shown("the window after the click")
-        checks = lambda: len(self.requested(world, "/client/aktualizace.txt"))
+        checks = lambda: len(self.requested(world, "/client/linux/aktualizace.txt"))
         kvdemo.wait_for(lambda: checks() == 1, e2e.STEP_TIMEOUT, "the first activation's check")
         self.desktop.wait_settled(self.main)
         self.assertEqual(checks(), 1)

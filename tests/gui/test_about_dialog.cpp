@@ -81,7 +81,7 @@ TEST_F(AboutDialog, AFocusedButtonTakesEnter) {
 TEST_F(AboutDialog, UpdateButtonAsksTheWebServerForTheClientVersion) {
   LoopbackServer server;
   Modal(Form2, [&] { Form2->Button3->click(); });
-  EXPECT_EQ(server.RequestCount("/client/aktualizace.txt"), 1);
+  EXPECT_EQ(server.RequestCount("/client/linux/aktualizace.txt"), 1);
   ASSERT_EQ(answerer.Count("message"), 1);
   EXPECT_TRUE(
       answerer.calls.back().text.startsWith(QString::fromUtf8("Nyní není žádná nová aktualizace.")))

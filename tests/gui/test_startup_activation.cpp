@@ -22,7 +22,7 @@ class Activation : public ::testing::Test {
   static inline AnsiString statusAtFirstShowing;
 
   // The update checks so far: one per activation while the settings were never saved.
-  static int Activations() { return server->RequestCount("/client/aktualizace.txt"); }
+  static int Activations() { return server->RequestCount("/client/linux/aktualizace.txt"); }
 
   static void SetUpTestSuite() {
     home = std::make_unique<TempHome>();

@@ -38,13 +38,15 @@ struct SigningKey {
     Run("minisign -S " + options + " -s '" + key.string() + "' -m '" + file.string() + "' -t '" +
         comment + "'");
   }
-  // Publishes `installer` as the administrators do (scripts/publish): the installer of
-  // `kind` ("client" or "pack"), its signature and the version file, under `site`/client.
-  void Publish(const std::string& kind, const std::filesystem::path& installer,
+  // Publishes a release as the administrators do (scripts/publish) under `site`/client:
+  // `files` are the client's Windows installer and Linux package, or the pack's installer,
+  // each with its signature, and the version files.
+  void Publish(const std::string& kind, const std::vector<std::filesystem::path>& files,
                const std::string& version, const std::filesystem::path& site) const {
-    Run("'" + Python() + "' '" + (SourceDir() / "scripts" / "publish").string() + "' " + kind +
-        " '" + installer.string() + "' '" + version + "' '" + key.string() + "' '" + site.string() +
-        "'");
+    std::string command =
+        "'" + Python() + "' '" + (SourceDir() / "scripts" / "publish").string() + "' " + kind;
+    for (const auto& file : files) command += " '" + file.string() + "'";
+    Run(command + " '" + version + "' '" + key.string() + "' '" + site.string() + "'");
   }
   // The key's base64 line, the form the store keeps.
   std::string PublicLine() const {
@@ -93,6 +95,7 @@ class UpdateTest : public ::testing::Test {
   TempHome home;
   LoopbackServer server;
   WineStandIn wine{home.Root()};
+  OpenerStandIn opener{home.Root()};
   FakeWindow window;
   LauncherState state;
 
@@ -100,35 +103,59 @@ class UpdateTest : public ::testing::Test {
 
   // Publishes an installer at `urlPath` (padded to `size` bytes) offered as `version`, with
   // its signature as `how` says, through scripts/publish; the version file then names
-  // `version`.
+  // `version`. For the client's Linux package the Windows installer is published beside it.
   void PublishInstaller(const std::string& urlPath, const std::string& version,
                         Signed how = Signed::Valid, std::size_t size = 0) const {
-    const bool client = urlPath == "/client/aktualizace.exe";
-    std::string bytes = "MZ installer " + urlPath;
-    if (bytes.size() < size) bytes.resize(size, '\0');
-    const auto source = home.Root() / "to-publish.exe";
-    WriteFile(source, bytes);
+    const bool client = urlPath == kClientPackage;
+    std::string bytes = Release(client ? "client" : "pack", "installer " + urlPath, size).back();
     const auto file = server.Overlay() / std::filesystem::path(urlPath).relative_path();
     const std::string versionFile =
-        client ? "/client/aktualizace.txt" : "/client/aktualizacePack.txt";
-    const std::string kind = client ? "client" : "pack";
+        client ? "/client/linux/aktualizace.txt" : "/client/aktualizacePack.txt";
     const SigningKey& key = how == Signed::WrongKey ? otherKey : goodKey;
     if (how == Signed::OtherInstaller) {
-      // The other installer's valid signature, copied beside this one's bytes.
+      // The other kind's validly signed file, copied in place of this one with its signature.
       const auto scratch = home.Root() / "other-site";
-      key.Publish(client ? "pack" : "client", source, version, scratch);
-      const auto other = scratch / "client" / (client ? "KvRClientPack.exe" : "aktualizace.exe");
+      const std::string otherKind = client ? "pack" : "client";
+      key.Publish(otherKind, ReleaseFiles(otherKind, "other", 0), version, scratch);
+      const auto other =
+          scratch / "client" / (client ? "KvRClientPack.exe" : "linux/aktualizace.deb");
       std::filesystem::create_directories(file.parent_path());
       std::filesystem::copy_file(other, file, std::filesystem::copy_options::overwrite_existing);
       std::filesystem::copy_file(other.string() + ".minisig", file.string() + ".minisig",
                                  std::filesystem::copy_options::overwrite_existing);
     } else {
       // An older signed installer offered as the new version is a downgrade.
-      key.Publish(kind, source, how == Signed::OtherVersion ? "0.9" : version, server.Overlay());
+      key.Publish(client ? "client" : "pack",
+                  ReleaseFiles(client ? "client" : "pack", "installer " + urlPath, size),
+                  how == Signed::OtherVersion ? "0.9" : version, server.Overlay());
     }
     server.Put(versionFile, version + "\r\n");
     if (how == Signed::Missing) std::filesystem::remove(file.string() + ".minisig");
     if (how == Signed::Tampered) WriteFile(file, bytes + " with something added");
+  }
+
+  static constexpr const char* kClientPackage = "/client/linux/aktualizace.deb";
+
+  // The contents of a release of `kind`: for the client a Windows installer and a Linux
+  // package, for the pack its installer; each begins as its kind of file does, then `text`,
+  // padded to `size` bytes.
+  static std::vector<std::string> Release(const std::string& kind, const std::string& text,
+                                          std::size_t size) {
+    std::vector<std::string> contents = {"MZ " + text};
+    if (kind == "client") contents.push_back("!<arch>\n" + text);
+    for (std::string& bytes : contents)
+      if (bytes.size() < size) bytes.resize(size, '\0');
+    return contents;
+  }
+  // The same, written to files to publish.
+  std::vector<std::filesystem::path> ReleaseFiles(const std::string& kind, const std::string& text,
+                                                  std::size_t size) const {
+    std::vector<std::filesystem::path> files;
+    for (const std::string& bytes : Release(kind, text, size)) {
+      files.push_back(home.Root() / ("to-publish-" + std::to_string(files.size())));
+      WriteFile(files.back(), bytes);
+    }
+    return files;
   }
 
   // The private temporary folder on the host.

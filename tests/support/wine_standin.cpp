@@ -22,7 +22,7 @@ std::string PathWith(const std::filesystem::path& bin) {
 
 // The starts once `done` holds for them, or the last ones seen after 20 s.
 std::vector<std::string> PollStarts(
-    const WineStandIn& wine, const std::function<bool(const std::vector<std::string>&)>& done) {
+    const ProgramStandIn& wine, const std::function<bool(const std::vector<std::string>&)>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
     std::vector<std::string> starts = wine.Starts();
@@ -33,13 +33,10 @@ std::vector<std::string> PollStarts(
 
 }  // namespace
 
-WineStandIn::WineStandIn(const std::filesystem::path& root)
-    : bin_(root / "bin"),
-      log_(root / "wine-starts.log"),
-      path_("PATH", PathWith(bin_)),
-      wine_("WINE", std::nullopt) {
+ProgramStandIn::ProgramStandIn(const std::filesystem::path& root, const std::string& name)
+    : bin_(root / "bin"), log_(root / (name + "-starts.log")), path_("PATH", PathWith(bin_)) {
   // One printf per start: a line is appended whole.
-  WriteProgram(bin_ / "wine",
+  WriteProgram(bin_ / name,
                "#!/bin/sh\n"
                "line=\"$PWD\"\n"
                "for a in \"$@\"; do line=\"$line|$a\"; done\n"
@@ -47,20 +44,20 @@ WineStandIn::WineStandIn(const std::filesystem::path& root)
                    log_.string() + "'\n");
 }
 
-void WineStandIn::Clear() const { std::filesystem::remove(log_); }
+void ProgramStandIn::Clear() const { std::filesystem::remove(log_); }
 
-std::vector<std::string> WineStandIn::Starts() const {
+std::vector<std::string> ProgramStandIn::Starts() const {
   std::vector<std::string> lines;
   std::ifstream in(log_);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
-std::vector<std::string> WineStandIn::WaitForStarts(std::size_t count) const {
+std::vector<std::string> ProgramStandIn::WaitForStarts(std::size_t count) const {
   return PollStarts(*this, [count](const auto& starts) { return starts.size() >= count; });
 }
 
-std::vector<std::string> WineStandIn::WaitForStart(const std::string& lastArg) const {
+std::vector<std::string> ProgramStandIn::WaitForStart(const std::string& lastArg) const {
   const auto started = [&lastArg](const std::vector<std::string>& starts) {
     return std::any_of(starts.begin(), starts.end(),
                        [&](const std::string& line) { return line.ends_with("|" + lastArg); });
@@ -70,8 +67,8 @@ std::vector<std::string> WineStandIn::WaitForStart(const std::string& lastArg) c
   return starts;
 }
 
-std::string WineStandIn::Start(const std::filesystem::path& cwd,
-                               const std::vector<std::string>& args) {
+std::string ProgramStandIn::Start(const std::filesystem::path& cwd,
+                                  const std::vector<std::string>& args) {
   std::string line = cwd.string();
   for (const std::string& arg : args) line += "|" + arg;
   return line;

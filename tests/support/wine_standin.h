@@ -1,5 +1,5 @@
 #pragma once
-// A `wine` first on PATH (and WINE unset) that records every start as one line
+// A program first on PATH that records every start as one line
 // "<current directory>|<arg>|<arg>...", so a test sees what the launcher started and
 // from where. The launcher starts programs detached: the waits poll the record, bounded.
 #include <filesystem>
@@ -10,12 +10,12 @@
 
 namespace kv::test {
 
-class WineStandIn {
+class ProgramStandIn {
  public:
-  // The program goes to `root`/bin, its record to `root`/wine-starts.log.
-  explicit WineStandIn(const std::filesystem::path& root);
-  WineStandIn(const WineStandIn&) = delete;
-  WineStandIn& operator=(const WineStandIn&) = delete;
+  // The program `name` goes to `root`/bin, its record to `root`/<name>-starts.log.
+  ProgramStandIn(const std::filesystem::path& root, const std::string& name);
+  ProgramStandIn(const ProgramStandIn&) = delete;
+  ProgramStandIn& operator=(const ProgramStandIn&) = delete;
 
   // Forgets the starts recorded so far.
   void Clear() const;
@@ -33,7 +33,22 @@ class WineStandIn {
   std::filesystem::path bin_;
   std::filesystem::path log_;
   EnvVar path_;
+};
+
+// `wine`, with WINE unset so that it is the one started.
+class WineStandIn : public ProgramStandIn {
+ public:
+  explicit WineStandIn(const std::filesystem::path& root)
+      : ProgramStandIn(root, "wine"), wine_("WINE", std::nullopt) {}
+
+ private:
   EnvVar wine_;
+};
+
+// The desktop's opener, xdg-open.
+class OpenerStandIn : public ProgramStandIn {
+ public:
+  explicit OpenerStandIn(const std::filesystem::path& root) : ProgramStandIn(root, "xdg-open") {}
 };
 
 }  // namespace kv::test

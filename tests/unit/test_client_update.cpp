@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/net/http_download_test_hook.h"
-#include "platform/log.h"
 #include "platform/files/temp_folder.h"
+#include "platform/log.h"
+#include "platform/net/http_download_test_hook.h"
 #include "platform/text.h"
+#include "tests/support/env_var.h"
 #include "tests/support/update_fixture.h"
 #include "update/client_update.h"
+#include "update/pack_update.h"
 
 namespace fs = std::filesystem;
 
@@ -19,15 +21,35 @@ const AnsiString kPackUpToDate =
 const AnsiString kVersionError = A("Chyba při zjišťování nové verze");
 const AnsiString kDownloadError = A("Chyba při Stahování souboru");
 const AnsiString kBadSignature = A("Stažený soubor nemá platný podpis, nebyl spuštěn.");
+const AnsiString kNoKey = A("Aktualizace nelze ověřit, není nastaven žádný klíč.");
+// The Linux build's own files; the Windows client's installer is never fetched.
+constexpr const char* kVersionFile = "/client/linux/aktualizace.txt";
+constexpr const char* kPackage = "/client/linux/aktualizace.deb";
+constexpr const char* kWindowsInstaller = "/client/aktualizace.exe";
 
 class ClientUpdate : public test::UpdateTest {
  protected:
   // Publishes `version` as the last line, or makes the version file unreachable.
   void Publish(const std::optional<std::string>& version) {
     if (version)
-      server.Put("/client/aktualizace.txt", "2.0\r\n" + *version + "\r\n");
+      server.Put(kVersionFile, "2.0\r\n" + *version + "\r\n");
     else
-      server.Fail("/client/aktualizace.txt", "404");
+      server.Fail(kVersionFile, "404");
+  }
+
+  // The package as the desktop's opener was given it: in the temporary folder, as published.
+  void ExpectPackageOpened(size_t count = 1) {
+    const fs::path package = TempDir() / "aktualizace.deb";
+    const auto opened = opener.WaitForStarts(count);
+    ASSERT_EQ(opened.size(), count);
+    EXPECT_EQ(opened.back(), test::OpenerStandIn::Start(home.Cwd(), {package.string()}));
+    EXPECT_EQ(test::ReadFile(package),
+              test::ReadFile(server.Overlay() / "client/linux/aktualizace.deb"));
+    EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.deb.minisig"));
+    EXPECT_TRUE(fs::is_empty(home.Cwd()));
+    EXPECT_EQ(server.RequestCount(kWindowsInstaller), 0);
+    EXPECT_EQ(server.RequestCount("/client/aktualizace.txt"), 0);
+    EXPECT_TRUE(wine.Starts().empty());
   }
 };
 
@@ -84,35 +106,29 @@ TEST_F(ClientUpdate, PublishedVersionsInBothChecks) {
     EXPECT_TRUE(manual.progress.empty() && automatic.progress.empty()) << label;
     EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.txt")) << label;
   }
-  EXPECT_EQ(server.RequestCount("/client/aktualizace.exe"), 0);
+  EXPECT_EQ(server.RequestCount(kPackage), 0);
+  EXPECT_EQ(server.RequestCount(kWindowsInstaller), 0);
   EXPECT_TRUE(wine.Starts().empty());
+  EXPECT_TRUE(opener.Starts().empty());
 }
 
-TEST_F(ClientUpdate, ManualYesStartsTheVerifiedInstallerAndCloses) {
-  PublishInstaller("/client/aktualizace.exe", "2.3");
+TEST_F(ClientUpdate, ManualYesOpensTheVerifiedPackageAndCloses) {
+  PublishInstaller(kPackage, "2.3");
   window.answers = {true};
   CheckClientUpdateOnRequest(state, window);
 
-  const auto starts = wine.WaitForStarts(1);
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0],
-            test::WineStandIn::Start(home.Cwd(), {GetTempFolder().text() + "aktualizace.exe"}));
+  ExpectPackageOpened();
   EXPECT_EQ(window.closeCount, 1);
   EXPECT_EQ(window.progress.back(), "0/20/20");
   EXPECT_TRUE(window.statuses.empty());
-  EXPECT_TRUE(fs::exists(TempDir() / "aktualizace.exe"));
-  EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe.minisig"));
 }
 
-TEST_F(ClientUpdate, AutomaticYesStartsFromTheCurrentDirectoryThenRunsThePackCheck) {
-  PublishInstaller("/client/aktualizace.exe", "2.3");
+TEST_F(ClientUpdate, AutomaticYesOpensFromTheTempFolderThenRunsThePackCheck) {
+  PublishInstaller(kPackage, "2.3");
   window.answers = {true, true, true};
   CheckClientUpdate(state, window);
 
-  const auto starts = wine.WaitForStarts(1);
-  ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0], test::WineStandIn::Start(home.Cwd(), {"aktualizace.exe"}));
-  EXPECT_TRUE(fs::exists(home.Cwd() / "aktualizace.exe"));
+  ExpectPackageOpened();
   EXPECT_EQ(window.closeCount, 1);
   // No pack is installed, so the pack check asks; the program is ending, so that is a No.
   ASSERT_EQ(window.questions.size(), 2u);
@@ -121,17 +137,17 @@ TEST_F(ClientUpdate, AutomaticYesStartsFromTheCurrentDirectoryThenRunsThePackChe
   // The second check of the same activation asks again and gets No at once.
   CheckClientUpdate(state, window);
   EXPECT_EQ(window.questions.size(), 4u);
-  EXPECT_EQ(server.RequestCount("/client/aktualizace.exe"), 1);
+  EXPECT_EQ(server.RequestCount(kPackage), 1);
   EXPECT_EQ(server.RequestCount("/client/KvRClientPack.exe"), 0);
   EXPECT_EQ(window.closeCount, 1);
-  EXPECT_EQ(wine.Starts().size(), 1u);
+  EXPECT_EQ(opener.Starts().size(), 1u);
 }
 
 TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
   SetDownloadTimesForTests(1, 2);
   Publish("2.3");
   for (const char* mode : {"500", "cut", "trickle", "stall", "loop"}) {
-    server.Fail("/client/aktualizace.exe", mode);
+    server.Fail(kPackage, mode);
     test::FakeWindow manual;
     manual.answers = {true};
     CheckClientUpdateOnRequest(state, manual);
@@ -152,7 +168,7 @@ TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
     Publish("2.3");
   }
   SetDownloadTimesForTests(0, 0);
-  EXPECT_TRUE(wine.Starts().empty());
+  EXPECT_TRUE(opener.Starts().empty());
 }
 
 // The desktop's close while the installer downloads: the transfer is cancelled and its partial
@@ -160,19 +176,17 @@ TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
 // check, carries the close out. Only the installer runs off the window's thread: version files
 // and signatures block as before.
 TEST_F(ClientUpdate, CloseDuringTheInstallerDownloadCancelsItAndStops) {
-  PublishInstaller("/client/aktualizace.exe", "2.3");
-  server.Fail("/client/aktualizace.exe", "stall");
+  PublishInstaller(kPackage, "2.3");
+  server.Fail(kPackage, "stall");
   const struct {
     const char* name;
     void (*check)(LauncherState&, MainWindowPort&);
-    fs::path folder;  // where the installer goes
-  } cases[] = {{"manual", &CheckClientUpdateOnRequest, TempDir()},
-               {"automatic", &CheckClientUpdate, home.Cwd()}};
+  } cases[] = {{"manual", &CheckClientUpdateOnRequest}, {"automatic", &CheckClientUpdate}};
   for (const auto& c : cases) {
     test::FakeWindow w;
     w.answers = {true, true};
-    const int asked = server.RequestCount("/client/aktualizace.exe");
-    w.closeWhen = [&] { return server.RequestCount("/client/aktualizace.exe") > asked; };
+    const int asked = server.RequestCount(kPackage);
+    w.closeWhen = [&] { return server.RequestCount(kPackage) > asked; };
     c.check(state, w);
     EXPECT_EQ(w.keptAliveRuns, 1) << c.name;
     EXPECT_EQ(w.questions.size(), 1u) << c.name;  // no pack offer follows
@@ -180,22 +194,23 @@ TEST_F(ClientUpdate, CloseDuringTheInstallerDownloadCancelsItAndStops) {
     EXPECT_TRUE(w.messages.empty()) << c.name;
     EXPECT_EQ(w.closeCount, 0) << c.name;
     EXPECT_EQ(w.progress.back(), "0/20/15") << c.name;
-    EXPECT_TRUE(fs::is_empty(c.folder)) << c.name;
-    EXPECT_NE(test::LastLogLine("/client/aktualizace.exe into").find("cancelled: "),
+    EXPECT_TRUE(fs::is_empty(TempDir())) << c.name;
+    EXPECT_TRUE(fs::is_empty(home.Cwd())) << c.name;
+    EXPECT_NE(test::LastLogLine("/client/linux/aktualizace.deb into").find("cancelled: "),
               std::string::npos)
         << c.name;
   }
-  EXPECT_EQ(server.RequestCount("/client/aktualizace.exe.minisig"), 0);
+  EXPECT_EQ(server.RequestCount("/client/linux/aktualizace.deb.minisig"), 0);
   EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 0);
-  EXPECT_TRUE(wine.Starts().empty());
+  EXPECT_TRUE(opener.Starts().empty());
 }
 
 TEST_F(ClientUpdate, OversizedVersionFileIsAFailedCheck) {
   // A version file is a few bytes; one over 1 MiB is no version file.
-  server.Put("/client/aktualizace.txt", std::string((1 << 20) - 5, ' ') + "\r\n2.3");
+  server.Put(kVersionFile, std::string((1 << 20) - 5, ' ') + "\r\n2.3");
   CheckClientUpdateOnRequest(state, window);
   EXPECT_EQ(window.questions.size(), 1u);
-  server.Put("/client/aktualizace.txt", std::string(1 << 20, ' ') + "\r\n2.3");
+  server.Put(kVersionFile, std::string(1 << 20, ' ') + "\r\n2.3");
   test::FakeWindow oversized;
   CheckClientUpdateOnRequest(state, oversized);
   EXPECT_EQ(oversized.statuses, std::vector<AnsiString>{kVersionError});
@@ -203,7 +218,7 @@ TEST_F(ClientUpdate, OversizedVersionFileIsAFailedCheck) {
   EXPECT_TRUE(fs::is_empty(TempDir()));
 }
 
-TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
+TEST_F(ClientUpdate, OnlyAPackageSignedForThisFileAndVersionIsOpened) {
   struct Case {
     const char* name;
     Signed how;
@@ -216,50 +231,114 @@ TEST_F(ClientUpdate, OnlyAnInstallerSignedForThisFileAndVersionStarts) {
       {"tampered", Signed::Tampered, true, "does not match the file"},
       {"no trusted key", Signed::Valid, false, "no trusted key"},
       // A validly signed old client offered as the new one, and the signed pack installer
-      // served as the client installer.
+      // served as the client's package.
       {"older version", Signed::OtherVersion, true, "names another file or version"},
       {"pack installer", Signed::OtherInstaller, true, "names another file or version"},
   };
-  size_t started = 0;
+  size_t opened = 0;
   for (const auto& c : cases) {
-    fs::remove_all(server.Overlay() / "client" / "aktualizace.exe.minisig");
-    PublishInstaller("/client/aktualizace.exe", "2.3", c.how);
+    fs::remove_all(server.Overlay() / "client" / "linux" / "aktualizace.deb.minisig");
+    PublishInstaller(kPackage, "2.3", c.how);
     test::TrustKey(c.trustKey ? goodKey.PublicLine() : "");
     test::FakeWindow w;
     w.answers = {true};
     CheckClientUpdateOnRequest(state, w);
     if (!c.logged) {
-      EXPECT_EQ(wine.WaitForStarts(++started).size(), started) << c.name;
+      ExpectPackageOpened(++opened);
       EXPECT_EQ(w.closeCount, 1) << c.name;
       EXPECT_TRUE(w.statuses.empty()) << c.name;
     } else {
-      EXPECT_EQ(w.statuses, std::vector<AnsiString>{kBadSignature}) << c.name;
+      // Only a missing key is no fault of the file: the status line says which it is.
+      EXPECT_EQ(w.statuses, std::vector<AnsiString>{c.trustKey ? kBadSignature : kNoKey}) << c.name;
       EXPECT_FALSE(w.closeRequested) << c.name;
-      EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe")) << c.name;
+      EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.deb")) << c.name;
       EXPECT_EQ(w.progress.back(), "0/20/20") << c.name;
-      const std::string log = test::ReadFile(log::FilePath().str());
-      const std::string last = log.substr(log.rfind("[update]"));
-      EXPECT_NE(last.find("refused http://kelvarra.cz/client/aktualizace.exe: "), std::string::npos)
-          << last;
-      EXPECT_NE(last.find(c.logged), std::string::npos) << c.name << ": " << last;
-      EXPECT_NE(last.find("file:aktualizace.exe version:2.3"), std::string::npos) << last;
+      const std::string refused =
+          test::LastLogLine("refused http://kelvarra.cz/client/linux/aktualizace.deb: ");
+      EXPECT_NE(refused.find(c.logged), std::string::npos) << c.name << ": " << refused;
+      EXPECT_NE(refused.find("file:aktualizace.deb version:2.3"), std::string::npos) << refused;
+      // With no key the log says how to set one.
+      const std::string howTo = test::LastLogLine("KELVARRA_UPDATE_PUBKEY");
+      if (!c.trustKey) {
+        EXPECT_NE(howTo.find("PublicKey under HKEY_CURRENT_USER\\Software\\quillbyte\\Kelvarra "
+                             "client pack\\aktualizace"),
+                  std::string::npos)
+            << howTo;
+      }
     }
-    EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.exe.minisig")) << c.name;
+    EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.deb.minisig")) << c.name;
   }
-  EXPECT_EQ(wine.Starts().size(), started);
+  EXPECT_EQ(opener.Starts().size(), opened);
+  EXPECT_EQ(server.RequestCount(kWindowsInstaller), 0);
 }
 
 TEST_F(ClientUpdate, AutomaticRefusalIsAlsoShownInAMessageBox) {
   InstallPack("1.2\r\n");
-  PublishInstaller("/client/aktualizace.exe", "2.3", Signed::WrongKey);
-  window.answers = {true};
-  CheckClientUpdate(state, window);
-  // The pack check replaces the status text at once; the box keeps the refusal in view.
-  EXPECT_EQ(window.statuses, (std::vector<AnsiString>{kBadSignature, kPackUpToDate}));
-  EXPECT_EQ(window.messages, std::vector<AnsiString>{kBadSignature});
-  EXPECT_FALSE(window.closeRequested);
-  EXPECT_FALSE(fs::exists(home.Cwd() / "aktualizace.exe"));
+  const struct {
+    const char* name;
+    Signed how;
+    bool trustKey;
+    AnsiString text;
+  } cases[] = {{"wrong key", Signed::WrongKey, true, kBadSignature},
+               {"no trusted key", Signed::Valid, false, kNoKey}};
+  for (const auto& c : cases) {
+    PublishInstaller(kPackage, "2.3", c.how);
+    test::TrustKey(c.trustKey ? goodKey.PublicLine() : "");
+    test::FakeWindow w;
+    w.answers = {true};
+    CheckClientUpdate(state, w);
+    // The pack check replaces the status text at once; the box keeps the refusal in view.
+    EXPECT_EQ(w.statuses, (std::vector<AnsiString>{c.text, kPackUpToDate})) << c.name;
+    EXPECT_EQ(w.messages, std::vector<AnsiString>{c.text}) << c.name;
+    EXPECT_FALSE(w.closeRequested) << c.name;
+    EXPECT_TRUE(fs::is_empty(home.Cwd())) << c.name;
+    EXPECT_FALSE(fs::exists(TempDir() / "aktualizace.deb")) << c.name;
+  }
+  EXPECT_TRUE(opener.Starts().empty());
+}
+
+// Without its private temporary folder (here a file stands where its parent would be, which
+// stops root too) nothing is downloaded, least of all into the current directory: each check
+// reports its failure and the log says why.
+TEST_F(ClientUpdate, NoPrivateTempFolderDownloadsNothing) {
+  PublishInstaller(kPackage, "2.3");
+  PublishInstaller("/client/KvRClientPack.exe", "1.3");
+  const fs::path blocked = home.Root() / "cache-is-a-file";
+  test::WriteFile(blocked, "");
+  test::EnvVar cache("XDG_CACHE_HOME", blocked.string());
+  const size_t requestsBefore = server.LogLines().size();
+  state.PackRemoteVersion = "1.3";
+
+  const struct {
+    const char* name;
+    void (*check)(LauncherState&, MainWindowPort&);
+    std::vector<AnsiString> statuses;
+    const char* notFetched;
+  } cases[] = {
+      {"manual", &CheckClientUpdateOnRequest, {kVersionError}, kVersionFile},
+      {"automatic",
+       &CheckClientUpdate,
+       {kVersionError, A("Chyba při zjišťování nové verze Packu")},
+       "/client/aktualizacePack.txt"},
+      {"pack offer", &OfferPackUpdate, {kDownloadError}, "/client/KvRClientPack.exe"},
+  };
+  for (const auto& c : cases) {
+    test::FakeWindow w;
+    w.answers = {true};
+    c.check(state, w);
+    EXPECT_EQ(w.statuses, c.statuses) << c.name;
+    EXPECT_TRUE(w.messages.empty()) << c.name;
+    EXPECT_FALSE(w.closeRequested) << c.name;
+    EXPECT_NE(
+        test::LastLogLine(std::string("no private temp folder: http://kelvarra.cz") + c.notFetched),
+        "")
+        << c.name;
+  }
+  EXPECT_NE(test::LastLogLine("cache-is-a-file/kelvarra-client/Temp cannot be created"), "");
+  EXPECT_EQ(server.LogLines().size(), requestsBefore);
+  EXPECT_TRUE(fs::is_empty(home.Cwd()));
   EXPECT_TRUE(wine.Starts().empty());
+  EXPECT_TRUE(opener.Starts().empty());
 }
 
 }  // namespace
