@@ -380,7 +380,7 @@ AnsiString HostText(const std::string& host) { return FromUtf8(Utf8String(host))
 // What can be known before the start: no Wine program; a 32-bit game and a Wine without
 // its 32-bit part.
 void CheckBeforeStart(const WineStart& start, const std::string& wine) {
-  if (wine.empty())
+  if (wine.empty() || access(wine.c_str(), F_OK) != 0)
     CannotStart(A("Hru nelze spustit: program Wine (") + HostText(start.program) +
                 A(") nebyl nalezen. Nainstalujte Wine (v Debianu a Ubuntu balíček wine), "
                   "nebo v Nastavení na kartě Wine vyberte program Wine."));
