@@ -10,24 +10,13 @@ import unittest
 import e2e_support as e2e
 from e2e_support import kvdemo
 
-# Positions in the Settings dialog's client area: a control on a page stands at its place
-# in the page plus the page's offset below the tab bar.
-PAGE = (6, 32)
+# Positions on the pages of the Settings dialog: "Základní", then "Wine".
 VYBRAT_GAME_FOLDER = (264 + 37, 168 + 10)
 WINE_PREFIX = (16 + 100, 28 + 10)
 WINE_PROGRAM = (16 + 100, 84 + 10)
-ULOZIT = (280 + 37, 325 + 12)
 
 
 class WineTab(e2e.LauncherTestCase):
-    def on_page(self, window, place):
-        self.click(window, place[0] + PAGE[0], place[1] + PAGE[1])
-
-    def type_into(self, window, place, text):
-        self.on_page(window, place)
-        self.desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
-        self.desktop.xdotool("type", "--clearmodifiers", text)
-
     def open_settings(self):
         self.press_on_main("F2")
         settings = kvdemo.wait_for(lambda: self.windows("Nastavení"), e2e.STEP_TIMEOUT, "the Settings dialog")[0]
@@ -36,7 +25,7 @@ class WineTab(e2e.LauncherTestCase):
         return settings
 
     def save(self, settings):
-        self.click(settings, *ULOZIT)
+        self.click(settings, *e2e.ULOZIT)
         kvdemo.wait_for(lambda: not self.windows("Nastavení"), e2e.STEP_TIMEOUT, "the dialog to close")
 
     def choose_folder(self, title, folder):
