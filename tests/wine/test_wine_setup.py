@@ -24,6 +24,8 @@ class WineSetup(wine.WineTestCase):
         own = world.root / "Games" / "world-of-warcraft"
         wine.copy_prefix(wine.cached_prefix(self.arch), own)
         self.addCleanup(wine.end_wine, own, world.root)
+        home_wine = world.root / ".wine"  # should a Wine make one after all, it ends too
+        self.addCleanup(lambda: home_wine.exists() and wine.end_wine(home_wine, world.root))
         game = self.install_game(own / "drive_c" / "Hry" / "WoW")
         world.seed_store(saved_settings(f"{game}/"))
         self.start_launcher(world, env={"WINEPREFIX": None})
