@@ -1,6 +1,7 @@
 #include "ui/Unit3.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -229,9 +230,18 @@ void TForm3::BuildWineTab() {
   for (QComboBox* box : {ComboBox1, ComboBox2}) {
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    box->view()->setTextElideMode(Qt::ElideLeft);  // the folder's own name stays readable
   }
   Label5->setBuddy(ComboBox1);
   Label6->setBuddy(ComboBox2);
+  // A screen reader names the field and its list as the label does.
+  const std::pair<QComboBox*, const char*> names[] = {{ComboBox1, "Složka prefixu Wine"},
+                                                      {ComboBox2, "Program Wine"}};
+  for (const auto& [box, name] : names) {
+    box->setAccessibleName(T(name));
+    box->lineEdit()->setAccessibleName(T(name));
+    box->view()->setAccessibleName(T(name));
+  }
   Label7 = Place(new QLabel(tab), 16, 120, 323, 150);
   Label7->setWordWrap(true);
   Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
