@@ -38,6 +38,9 @@ struct SettingsDialogValues : LauncherOptions {
   bool StartWithWindows = false;  // start at login
   bool ShowSkins = false;
   bool ShowNothingAtStart = false;
+  // The "Wine" tab: the launcher's prefix and Wine program (kWineSetup), host paths.
+  AnsiString WinePrefixFolder;
+  AnsiString WineProgramFile;
 };
 
 enum class OptionType { Flag, Text };
@@ -105,6 +108,11 @@ inline constexpr struct {
 // desktop's autostart entry follows in the same commit.
 inline constexpr struct { const char *key = RunKey, *name = "ClientKvR"; } kStartAtLogin;
 
+// The launcher's Wine setup, key "wine" below SettingsRoot: host paths, empty for Wine's
+// defaults (the environment's WINEPREFIX and WINE still win). Read at start and by each load
+// of the Settings dialog.
+inline constexpr struct { const char *key = "wine", *prefix = "Prefix", *program = "Program"; } kWineSetup;
+
 // ---- the order of the writes -----------------------------------------------------------
 
 // The parts of the store as the routines write them. The server list (kServerList) is stored
@@ -116,11 +124,13 @@ enum class StoredPart {
   StartAtLogin,  // kStartAtLogin, with the autostart entry
   ProgramPath,   // kProgramPath
   Placement,     // kPlacement: top, left, height, width, maximized
+  WineSetup,     // kWineSetup: prefix, program
 };
 
 // The Settings save (SaveDialog); the server list follows it (SaveDialogAndServerList).
-inline constexpr StoredPart kSettingsSaveWrites[] = {
-    StoredPart::TextOptions, StoredPart::Skin, StoredPart::FlagOptions, StoredPart::StartAtLogin};
+inline constexpr StoredPart kSettingsSaveWrites[] = {StoredPart::TextOptions, StoredPart::Skin,
+                                                     StoredPart::FlagOptions, StoredPart::StartAtLogin,
+                                                     StoredPart::WineSetup};
 // The first step of every start (LoadSettings).
 inline constexpr StoredPart kStartWrites[] = {StoredPart::ProgramPath};
 // The close (StoreOnClose), after the server list (StoreOnCloseWithServerList).

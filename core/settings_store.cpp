@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/log.h"
 #include "platform/store/registry.h"
+#include "platform/wine_setup.h"
 
 namespace kv {
 namespace {
@@ -88,6 +89,25 @@ void WritePlacement(TRegistry& reg, const WindowPlacement& placement) {
   reg.WriteBool(kPlacement.maximized, placement.Maximized);
 }
 
+void WriteWineSetup(TRegistry& reg, const SettingsDialogValues& values) {
+  if (!reg.OpenKey(SettingsKey(kWineSetup.key), true)) return;
+  reg.WriteString(kWineSetup.prefix, values.WinePrefixFolder);
+  reg.WriteString(kWineSetup.program, values.WineProgramFile);
+}
+
+// The stored setup into the dialog's fields; a missing key leaves them.
+void ReadWineSetup(TRegistry& reg, SettingsDialogValues& values) {
+  if (!reg.OpenKey(SettingsKey(kWineSetup.key), false)) return;
+  values.WinePrefixFolder = reg.ReadString(kWineSetup.prefix);
+  values.WineProgramFile = reg.ReadString(kWineSetup.program);
+}
+
+// The setup as the platform starts Wine with it.
+void UseWineSetup(const SettingsDialogValues& values) {
+  UseStoredWineSetup({HostPath(ToUtf8(values.WinePrefixFolder).str()),
+                      HostPath(ToUtf8(values.WineProgramFile).str())});
+}
+
 // Writes `parts` in their order, in `batch`.
 void Write(std::span<const StoredPart> parts, TRegistry& reg, RegistryBatch& batch,
            const Stored& what) {
@@ -108,6 +128,7 @@ void Write(std::span<const StoredPart> parts, TRegistry& reg, RegistryBatch& bat
           reg.WriteString(A(kProgramPath.name), what.programPath);
         break;
       case StoredPart::Placement: WritePlacement(reg, *what.placement); break;
+      case StoredPart::WineSetup: WriteWineSetup(reg, *what.dialog); break;
     }
   }
 }
@@ -204,6 +225,10 @@ void LoadSettings(LauncherState& state, TServerList& servers, MainWindowPort& wi
     if (option.reads & ReadByLoadSettings)
       ReadOption(reg, option, option.stateFlag ? &(state.*option.stateFlag) : nullptr,
                  option.stateText ? &(state.*option.stateText) : nullptr);
+  // Before anything looks into the prefix (the installer record at start).
+  SettingsDialogValues wine;
+  ReadWineSetup(reg, wine);
+  UseWineSetup(wine);
   if (reg.OpenKey(SettingsKey(kPlacement.key), false)) {
     window.SetTop(reg.ReadInteger(kPlacement.top));
     window.SetLeft(reg.ReadInteger(kPlacement.left));
@@ -247,6 +272,7 @@ void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPat
 void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved) {
   TRegistry reg(KEY_READ);
   LoadDialogOptions(reg, values, settingsSaved, ReadAtCreate);
+  ReadWineSetup(reg, values);
 }
 
 void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved) {
@@ -255,6 +281,7 @@ void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved) {
   if (reg.OpenKey(SettingsKey(kSkin.key), false) && reg.ValueExists(kSkin.boxAsTested))
     values.ShowSkins = reg.ReadBool(kSkin.box);
   if (reg.OpenKey(SettingsKey(kSkin.key), false)) values.SkinFile = reg.ReadString(kSkin.field);
+  ReadWineSetup(reg, values);
 }
 
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
@@ -289,6 +316,7 @@ void SaveDialogAndServerList(const SettingsDialogValues& values, bool settingsDi
   SaveDialog(values, settingsDialogShown, programPath);
   SaveServerList(servers);
   batch.Commit();
+  UseWineSetup(values);  // once stored: the next start of Wine uses it
 }
 
 void StoreOnCloseWithServerList(const TServerList& servers, const WindowPlacement& placement,

@@ -14,7 +14,8 @@ namespace kv {
 class RegistryBatch;
 
 // Once at start: the program path, the server list, the skin, the game folder, the flags,
-// then the window placement (through the port, value by value). A damaged store that was
+// the Wine setup (put in use at once), then the window placement (through the port, value by
+// value). A damaged store that was
 // set aside, or a server count above the entries stored, is told through the port.
 void LoadSettings(LauncherState& state, TServerList& servers, MainWindowPort& window,
                   const AnsiString& programPath);
@@ -30,14 +31,15 @@ void SaveServerList(const TServerList& servers);
 void StoreOnClose(const WindowPlacement& placement, const AnsiString& programPath);
 
 // Loading at the dialog's creation: the options read at creation (StoredOptions()), the
-// game folder from the installer record until `settingsSaved`.
+// game folder from the installer record until `settingsSaved`, the Wine setup.
 void LoadDialogAtCreate(SettingsDialogValues& values, bool settingsSaved);
 // Loading at each activation: the options read at activation, then ShowSkins (only when the
-// value exists) and SkinFile. The caller sets SettingsDialogShown before, compares the skin
+// value exists), SkinFile and the Wine setup. The caller sets SettingsDialogShown before, compares the skin
 // fields to run their change handlers, and runs the skin box's click handler after.
 void LoadDialogAtActivate(SettingsDialogValues& values, bool settingsSaved);
 // The save's writes in order: the game folder, the skin, the flags of StoredOptions()
-// (CheckBox2 records `settingsDialogShown`), the start-up value with its autostart entry.
+// (CheckBox2 records `settingsDialogShown`), the start-up value with its autostart entry, the
+// Wine setup.
 void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
                 const AnsiString& programPath);
 
@@ -47,7 +49,8 @@ void SaveDialog(const SettingsDialogValues& values, bool settingsDialogShown,
 void StoreStartAtLogin(RegistryBatch& batch, bool on, const AnsiString& programPath);
 
 // What one user action stores, in one write or not at all:
-// the Settings dialog's save (its values, then the server list) ...
+// the Settings dialog's save (its values, then the server list; once stored, its Wine setup
+// is put in use) ...
 void SaveDialogAndServerList(const SettingsDialogValues& values, bool settingsDialogShown,
                              const AnsiString& programPath, const TServerList& servers);
 // ... and the close (the server list, the program path, the placement).

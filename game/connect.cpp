@@ -25,7 +25,8 @@ void ConnectToKelvarra(const LauncherState& state, MainWindowPort& window) {
   if (RefusedWhileCopying(window)) return;
   const WinPath gameFolder(state.GameFolder);
   WriteRealmlistFiles(gameFolder, ProjectHost);
-  ShellOpen(gameFolder / "wow.exe");  // its result does not matter
+  // A game Wine cannot start is told, and then the launcher stays open.
+  OpenGame(gameFolder / "wow.exe");
   if (state.CloseAfterLaunch) window.CloseMain();
 }
 
@@ -45,7 +46,7 @@ void ConnectServer(const TServerEntry& entry) {
   if (RealmlistCopyRunning()) throw Exception(RealmlistBusyText());
   const WinPath program(entry.File);
   WriteRealmlistFiles(ExeFolder(program), entry.Server);
-  ShellOpen(program);
+  OpenGame(program);
 }
 
 }  // namespace kv

@@ -6,11 +6,13 @@
 namespace kv {
 
 // "Připojit na KvR!": Kelvarra's realmlist into GameFolder, start wow.exe there, and close the
-// launcher when CloseAfterLaunch is set.
+// launcher when CloseAfterLaunch is set. A game Wine cannot start raises WineStartError
+// (platform/desktop/shell.h) after the realmlist is written; the launcher then stays open.
 void ConnectToKelvarra(const LauncherState& state, MainWindowPort& window);
 // "Nastavit realm na KvR": rewrite only when realmlist.wtf exists; reports on the status line.
 void SetRealmlistToKelvarra(const LauncherState& state, MainWindowPort& window);
-// A server of the list (both menus): its realmlist beside its File, then start File.
+// A server of the list (both menus): its realmlist beside its File, then start File (a game
+// Wine cannot start raises WineStartError).
 void ConnectServer(const TServerEntry& entry);
 
 }  // namespace kv

@@ -4,11 +4,9 @@
 // stays relative to the current directory; backslashes become slashes and existing names
 // are found case-insensitively. A host path typed by the user ("/home/...") passes through.
 #include "platform/path_types.h"
+#include "platform/wine_setup.h"  // WinePrefix(), where the drives are
 
 namespace kv {
-
-// $WINEPREFIX, or ~/.wine.
-HostPath WinePrefix();
 
 // Windows (or typed host) path to host path. Throws IoError(3) for a drive with no mapping.
 HostPath ToHostPath(const WinPath& windowsPath);

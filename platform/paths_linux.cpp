@@ -3,14 +3,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/user_dirs.h"
 
 namespace fs = std::filesystem;
 
@@ -114,15 +112,6 @@ std::string DriveRoot(char letter) {
 }
 
 }  // namespace
-
-HostPath WinePrefix() {
-  if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) {
-    std::string p = prefix;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    return HostPath(p);
-  }
-  return HomeFolder() / ".wine";
-}
 
 HostPath ToHostPath(const WinPath& windowsPath) {
   const AnsiString& p = windowsPath.text();

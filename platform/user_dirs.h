@@ -9,6 +9,7 @@ HostPath HomeFolder();     // $HOME, else the account's home, else "/"
 HostPath XdgConfigHome();  // settings: ~/.config
 HostPath XdgCacheHome();   // cached downloads: ~/.cache
 HostPath XdgStateHome();   // logs: ~/.local/state
+HostPath XdgDataHome();    // other programs' data: ~/.local/share
 HostPath XdgRuntimeDir();  // $XDG_RUNTIME_DIR when absolute, else empty
 
 }  // namespace kv

@@ -24,6 +24,7 @@ HostPath HomeFolder() {
 HostPath XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 HostPath XdgCacheHome() { return XdgFolder("XDG_CACHE_HOME", ".cache"); }
 HostPath XdgStateHome() { return XdgFolder("XDG_STATE_HOME", ".local/state"); }
+HostPath XdgDataHome() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
 
 HostPath XdgRuntimeDir() {
   if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && v[0] == '/') return HostPath(v);

@@ -1,10 +1,12 @@
 #include "ui/Unit3.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QKeyEvent>
 
 #include "core/settings_store.h"
+#include "platform/desktop/wine_catalog.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/tray_icon.h"
@@ -62,10 +64,14 @@ TForm3::TForm3(QWidget* parent) : TForm(parent) {
   PageControl1 = Place(new QTabWidget(this), 4, 4, 356, 313);
   TabSheet1 = new QWidget;
   TabSheet2 = new QWidget;
+  TabSheet3 = new QWidget;
   PageControl1->addTab(TabSheet1, T("Základní"));
   PageControl1->addTab(TabSheet2, T("Servery"));
+  PageControl1->addTab(TabSheet3, T("Wine"));
   BuildBasicTab();
   BuildServersTab();
+  BuildWineTab();
+  ApplyValues(SettingsDialogValues());  // the defaults of the stored options
 
   Button2 =
       Place(new QPushButton(T("Storno"), this), 192, 325, 75, 25, "Provedené změny se neprojeví");
@@ -115,7 +121,6 @@ void TForm3::BuildBasicTab() {
   // SettingsDialog.CaptionsAndHintsAsDesigned
   RadioButton2 = Place(new QRadioButton(T("Online player"), GroupBox1), 8, 40, 89, 17);
   RadioButton3 = Place(new QRadioButton(T("Nic"), GroupBox1), 8, 56, 65, 17);
-  ApplyValues(SettingsDialogValues());  // the defaults of the stored options
 
   connect(CheckBox3, &QCheckBox::clicked, this, Guarded(this, &TForm3::CheckBox3Click));
   connect(Edit5, &QLineEdit::textEdited, this, Guarded(this, &TForm3::Edit5Change));
@@ -212,6 +217,55 @@ void TForm3::BuildServersTab() {
           });
 }
 
+void TForm3::BuildWineTab() {
+  QWidget* tab = TabSheet3;
+  Label5 = PlaceLabel(tab, 16, 8, "Složka prefixu Wine (prázdné: ~/.wine):");
+  ComboBox1 = Place(new QComboBox(tab), 16, 28, 241, 21);
+  Button11 = Place(new QPushButton(T("Vybrat"), tab), 264, 28, 75, 21,
+                   "Vyhledat složku prefixu Wine ručně");
+  Label6 = PlaceLabel(tab, 16, 64, "Program Wine (prázdné: wine podle PATH):");
+  ComboBox2 = Place(new QComboBox(tab), 16, 84, 241, 21);
+  Button12 = Place(new QPushButton(T("Vybrat"), tab), 264, 84, 75, 21,
+                   "Vyhledat program Wine ručně");
+  for (QComboBox* box : {ComboBox1, ComboBox2}) {
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->view()->setTextElideMode(Qt::ElideLeft);  // the folder's own name stays readable
+  }
+  Label5->setBuddy(ComboBox1);
+  Label6->setBuddy(ComboBox2);
+  // A screen reader names the field and its list as the label does.
+  const std::pair<QComboBox*, const char*> names[] = {{ComboBox1, "Složka prefixu Wine"},
+                                                      {ComboBox2, "Program Wine"}};
+  for (const auto& [box, name] : names) {
+    box->setAccessibleName(T(name));
+    box->lineEdit()->setAccessibleName(T(name));
+    box->view()->setAccessibleName(T(name));
+  }
+  Label7 = Place(new QLabel(tab), 16, 120, 323, 150);
+  Label7->setWordWrap(true);
+  Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label7->setText(
+      T("Seznamy nabízejí prefixy a verze Wine, které mají Lutris, Bottles a Heroic.\n\n"
+        "Hra uložená ve vlastním prefixu (složka zadaná cestou v Linuxu) se spouští v tomto "
+        "prefixu.\n\nProměnné prostředí WINEPREFIX a WINE mají přednost před tímto "
+        "nastavením."));
+  connect(Button11, &QPushButton::clicked, this, Guarded(this, &TForm3::Button11Click));
+  connect(Button12, &QPushButton::clicked, this, Guarded(this, &TForm3::Button12Click));
+}
+
+void TForm3::OfferFoundWine() {
+  const WineCatalog found = FindOtherLaunchersWine();
+  const std::pair<QComboBox*, const std::vector<HostPath>*> lists[] = {
+      {ComboBox1, &found.prefixes}, {ComboBox2, &found.programs}};
+  for (const auto& [box, paths] : lists) {
+    const QString text = box->currentText();
+    box->clear();
+    for (const HostPath& path : *paths) box->addItem(Q(path));
+    box->setCurrentText(text);
+  }
+}
+
 // ---- the controls and the store ----------------------------------------------------------
 
 // Which control shows which of the dialog's values; the skin's two controls run handlers
@@ -232,6 +286,8 @@ SettingsDialogValues TForm3::ControlValues() const {
   v.GameFolder = FromQ(Edit1->text());
   v.SkinFile = FromQ(Edit5->text());
   v.ShowSkins = CheckBox3->isChecked();
+  v.WinePrefixFolder = FromQ(ComboBox1->currentText());
+  v.WineProgramFile = FromQ(ComboBox2->currentText());
   for (const FlagControl& flag : FlagControls()) v.*flag.value = flag.control->isChecked();
   return v;
 }
@@ -252,6 +308,8 @@ void TForm3::SetRadio(QRadioButton* button, bool checked) {
 // setting them again changes nothing.
 void TForm3::ApplyValues(const SettingsDialogValues& v) {
   Edit1->setText(Q(v.GameFolder));
+  ComboBox1->setCurrentText(Q(v.WinePrefixFolder));
+  ComboBox2->setCurrentText(Q(v.WineProgramFile));
   for (const FlagControl& flag : FlagControls()) {
     if (auto* radio = qobject_cast<QRadioButton*>(flag.control))
       SetRadio(radio, v.*flag.value);
@@ -302,6 +360,7 @@ void TForm3::FormCreate() {
 }
 
 void TForm3::FormShow() {
+  OfferFoundWine();
   ListView1->setUpdatesEnabled(false);
   RemoveRows([this] { ListView1->clear(); });
   for (const TServerEntry& entry : owner_->ServerList())
@@ -472,7 +531,24 @@ void TForm3::Button4Click() {
   if (SelectDirectory(A("Vyberte složku s WoW"), WinPath("C:\\"), WinPath("C:\\MYDIR"), folder))
     // Deliberate: a drive root ends in two backslashes, pinned by
     // SettingsDialog.FolderBrowserStartsAtMydirAndADriveRootGivesTwoBackslashes
-    Edit1->setText(Q(folder.text() + "\\"));
+    // a host path (a folder no drive maps) gets its own separator
+    Edit1->setText(Q(folder.text() + (folder.IsHost() ? "/" : "\\")));
+}
+
+// ---- Wine ----------------------------------------------------------------------------------
+
+void TForm3::Button11Click() {
+  HostPath prefix;
+  if (ChooseHostFolder(this, T("Vyberte složku prefixu Wine"),
+                       HostPathOf(ComboBox1->currentText()), prefix))
+    ComboBox1->setCurrentText(Q(prefix));
+}
+
+void TForm3::Button12Click() {
+  HostPath program;
+  if (ChooseHostFile(this, T("Vyberte program Wine"), A("Všechny soubory|*"),
+                     HostPathOf(ComboBox2->currentText()), program))
+    ComboBox2->setCurrentText(Q(program));
 }
 
 }  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
-// The Settings dialog: options on "Základní", the server list on "Servery".
+// The Settings dialog: options on "Základní", the server list on "Servery", the launcher's
+// Wine setup on "Wine".
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +15,7 @@
 #include <functional>
 
 #include "core/settings_store.h"
-#include "platform/gui/dialogs.h"
+#include "platform/gui/file_dialogs.h"
 #include "platform/gui/form.h"
 #include "ui/settings_owner.h"
 
@@ -32,6 +34,7 @@ class TForm3 : public TForm {
   QTabWidget* PageControl1;
   QWidget* TabSheet1;    // "Základní"
   QWidget* TabSheet2;    // "Servery"
+  QWidget* TabSheet3;    // "Wine"
   QPushButton* Button1;  // "Uložit"
   QPushButton* Button2;  // "Storno"
 
@@ -71,6 +74,15 @@ class TForm3 : public TForm {
   QAction* Odebrat1;       //   "Odebrat"
   QAction* Vymazatve1;     //   "Vymazat vše"
 
+  // "Wine": editable lists offering what Lutris, Bottles and Heroic keep
+  QLabel* Label5;          // "Složka prefixu Wine ..."
+  QComboBox* ComboBox1;    // the prefix folder (host path; empty: ~/.wine)
+  QPushButton* Button11;   // "Vybrat": the prefix, from a folder browser
+  QLabel* Label6;          // "Program Wine ..."
+  QComboBox* ComboBox2;    // the Wine program (host path; empty: wine on PATH)
+  QPushButton* Button12;   // "Vybrat": the program, from a file dialog
+  QLabel* Label7;          // what the setup means
+
   TOpenDialog OpenDialog1;
 
   // Handlers. Each raises its errors; the bindings to the controls show them in the error box.
@@ -90,6 +102,8 @@ class TForm3 : public TForm {
   void Button8Click();    // "Najdi"
   void Button9Click();    // "Smazat vše"
   void Button10Click();   // "Vybrat" (skin file)
+  void Button11Click();   // "Vybrat" (Wine prefix)
+  void Button12Click();   // "Vybrat" (Wine program)
   void CheckBox3Click();  // "Zobrazovat skiny"
   void Edit2Change();
   void Edit3Change();
@@ -113,6 +127,9 @@ class TForm3 : public TForm {
  private:
   void BuildBasicTab();
   void BuildServersTab();
+  void BuildWineTab();
+  // The prefixes and Wine builds found now, offered in the Wine tab's lists.
+  void OfferFoundWine();
   // The controls as the store sees them, and back.
   struct FlagControl {
     QAbstractButton* control;

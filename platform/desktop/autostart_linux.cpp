@@ -105,7 +105,11 @@ std::string AutostartEntry(const AnsiString& command, const AutostartContext& co
       "Name=Kelvarra client\n"
       "Icon=kelvarra-client\n"
       "Exec=" +
-      DesktopExec(args) + "\n";
+      DesktopExec(args) +
+      "\n"
+      // A program removed since is skipped at login rather than failed.
+      "TryExec=" +
+      DesktopString(args[0]) + "\n";
   if (!context.folder.empty()) entry += "Path=" + DesktopString(context.folder.str()) + "\n";
   return entry;
 }

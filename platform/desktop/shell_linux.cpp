@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,10 +121,24 @@ void GiveUtf8CharacterType(std::vector<std::string>& env) {
 // program and ends at once, so the program is adopted by init and never becomes a zombie
 // of ours. Its output goes to the launcher's log, never to the launcher's own standard
 // output and error, which a reader of those would otherwise wait on until the game ends.
-// Returns 0, or the errno of the failed step (the exec's, told by a close-on-exec pipe).
-int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& setEnv) {
+// With a `watch`, the child waits that long for the program to end and tells how it ended:
+// a Wine that cannot run the game ends at once, a game that runs does not.
+struct SpawnResult {
+  int error = 0;        // 0, or the errno of the failed step (the exec's included)
+  bool ended = false;   // the program ended within the watch
+  int exitStatus = 0;   // its wait status then
+};
+
+// What the child and the program tell through the close-on-exec pipe.
+struct ChildMessage {
+  enum Kind : int { Failed = 1, Ended = 2 } kind;
+  int value;  // the errno, or the wait status
+};
+
+SpawnResult Spawn(const std::vector<std::string>& args, const std::vector<std::string>& setEnv,
+                  std::chrono::milliseconds watch = {}) {
   const std::string program = FindProgram(args[0]);
-  if (program.empty()) return ENOENT;
+  if (program.empty()) return {.error = ENOENT};
 
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -136,20 +153,21 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
   envp.push_back(nullptr);
 
   int output = log::OpenForChildOutput();
-  if (output < 0) return errno;
+  if (output < 0) return {.error = errno};
   if (output <= STDERR_FILENO) {  // dup2 onto itself would keep it close-on-exec
     const int moved = fcntl(output, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int err = errno;
     close(output);
-    if (moved < 0) return err;
+    if (moved < 0) return {.error = err};
     output = moved;
   }
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     const int err = errno;
     close(output);
-    return err;
+    return {.error = err};
   }
+  const long watchNs = std::chrono::nanoseconds(watch).count();
 
   const pid_t child = fork();
   if (child < 0) {
@@ -157,7 +175,7 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
     close(pipeFds[0]);
     close(pipeFds[1]);
     close(output);
-    return err;
+    return {.error = err};
   }
   if (child == 0) {
     close(pipeFds[0]);
@@ -165,8 +183,25 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
     const pid_t grandchild = fork();
     if (grandchild != 0) {
       if (grandchild < 0) {
-        const int err = errno;
-        (void)!write(pipeFds[1], &err, sizeof err);
+        const ChildMessage failed{ChildMessage::Failed, errno};
+        (void)!write(pipeFds[1], &failed, sizeof failed);
+      } else if (watchNs > 0) {
+        // Only async-signal-safe calls here: a poll of the program, bounded.
+        timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        const timespec step{0, 10'000'000};
+        for (;;) {
+          int status;
+          if (waitpid(grandchild, &status, WNOHANG) == grandchild) {
+            const ChildMessage ended{ChildMessage::Ended, status};
+            (void)!write(pipeFds[1], &ended, sizeof ended);
+            break;
+          }
+          clock_gettime(CLOCK_MONOTONIC, &now);
+          if ((now.tv_sec - start.tv_sec) * 1'000'000'000L + (now.tv_nsec - start.tv_nsec) >= watchNs)
+            break;
+          nanosleep(&step, nullptr);
+        }
       }
       _exit(0);
     }
@@ -186,8 +221,8 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(program.c_str(), argv.data(), envp.data());
-    const int err = errno;
-    (void)!write(pipeFds[1], &err, sizeof err);
+    const ChildMessage failed{ChildMessage::Failed, errno};
+    (void)!write(pipeFds[1], &failed, sizeof failed);
     _exit(127);
   }
   close(pipeFds[1]);
@@ -195,23 +230,35 @@ int Spawn(const std::vector<std::string>& args, const std::vector<std::string>& 
   int status;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  int err = 0;
-  ssize_t n;
-  do {
-    n = read(pipeFds[0], &err, sizeof err);
-  } while (n < 0 && errno == EINTR);
+  SpawnResult result;
+  for (;;) {
+    ChildMessage message;
+    ssize_t n;
+    do {
+      n = read(pipeFds[0], &message, sizeof message);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(sizeof message)) break;
+    if (message.kind == ChildMessage::Failed) result.error = message.value;
+    if (message.kind == ChildMessage::Ended) {
+      result.ended = true;
+      result.exitStatus = message.value;
+    }
+  }
   close(pipeFds[0]);
-  return n == 0 ? 0 : err;
+  return result;
+}
+
+std::string Described(const std::vector<std::string>& args) {
+  std::string what = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) what += " \"" + args[i] + "\"";
+  return what;
 }
 
 // Starts a program; a failure is logged with the program and its cause.
 bool Start(const std::vector<std::string>& args, const std::vector<std::string>& setEnv = {}) {
-  const int err = Spawn(args, setEnv);
-  if (err != 0) {
-    std::string what = "cannot start " + args[0];
-    for (std::size_t i = 1; i < args.size(); ++i) what += " \"" + args[i] + "\"";
-    log::Error("shell", Utf8String(what + ": " + std::strerror(err)));
-  }
+  const int err = Spawn(args, setEnv).error;
+  if (err != 0)
+    log::Error("shell", Utf8String("cannot start " + Described(args) + ": " + std::strerror(err)));
   return err == 0;
 }
 
@@ -249,15 +296,111 @@ std::string DocumentPath(const WinPath& file) {
   return (std::filesystem::current_path() / host).string();
 }
 
+// ---- Wine ---------------------------------------------------------------------------------
+
+bool RunsUnderWine(const WinPath& file) {
+  return HasExtension(file, "exe") || HasExtension(file, "bat") || HasExtension(file, "msi");
+}
+
+// How Wine is asked to start a file: the launcher's Wine, in the launcher's prefix, or, for a
+// host path inside a prefix of its own (where Lutris, Bottles or Heroic keep a game), in that
+// one.
+struct WineStart {
+  std::vector<std::string> args;
+  std::string program;  // the Wine program as set up
+  HostPath host;        // the file's host path; empty when no drive maps it
+  HostPath prefix;
+};
+
+WineStart PlanWineStart(const WinPath& file) {
+  WineStart start;
+  start.program = WineProgram().str();
+  start.prefix = WinePrefix();
+  if (file.IsHost()) {
+    start.host = ToHostPath(file);
+    if (HostPath own = PrefixHolding(start.host); !own.empty()) start.prefix = own;
+  } else {
+    try {
+      start.host = ToHostPath(file);
+    } catch (const IoError&) {
+      // a drive the launcher's prefix does not map: Wine may still know it
+    }
+  }
+  // Wine takes the Windows path itself; a host path is handed over as a clean one.
+  start.args = {start.program, file.IsHost() ? start.host.str() : ToUtf8(file.text()).str()};
+  return start;
+}
+
+std::vector<std::string> WineEnvironment(const WineStart& start) {
+  return {"WINEPREFIX=" + start.prefix.str()};
+}
+
+// The machine a Windows program is built for, from its PE header; 0 when it is none.
+unsigned PeMachine(const HostPath& file) {
+  std::ifstream in(file.str(), std::ios::binary);
+  unsigned char dos[64];
+  if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
+    return 0;
+  const std::uint32_t peAt = dos[0x3c] | dos[0x3d] << 8 | dos[0x3e] << 16 |
+                             static_cast<std::uint32_t>(dos[0x3f]) << 24;
+  unsigned char pe[6];
+  if (!in.seekg(peAt) || !in.read(reinterpret_cast<char*>(pe), sizeof pe) ||
+      std::memcmp(pe, "PE\0\0", 4) != 0)
+    return 0;
+  return pe[4] | pe[5] << 8;
+}
+constexpr unsigned kMachineI386 = 0x14c;
+
+// Whether a Wine build runs 32-bit programs, by the modules it installed beside it: its 32-bit
+// part brings i386-windows/ntdll.dll (also where 64-bit Wine runs them itself). Unknown (true)
+// for a layout with no Windows modules found, such as a wrapper script.
+bool RunsThirtyTwoBit(const std::string& programFile) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(programFile, ec);
+  if (ec) return true;
+  const std::filesystem::path root = real.parent_path().parent_path();
+  bool layoutKnown = false;
+  for (const char* lib : {"lib/wine", "lib64/wine", "lib32/wine", "lib/x86_64-linux-gnu/wine",
+                          "lib/i386-linux-gnu/wine"}) {
+    const std::filesystem::path folder = root / lib;
+    if (std::filesystem::exists(folder / "i386-windows/ntdll.dll", ec)) return true;
+    layoutKnown = layoutKnown || std::filesystem::is_directory(folder / "x86_64-windows", ec);
+  }
+  return !layoutKnown;
+}
+
+AnsiString HostText(const std::string& host) { return FromUtf8(Utf8String(host)); }
+
+// Throws what the player is told when Wine cannot start a game: logged, then shown.
+[[noreturn]] void CannotStart(const AnsiString& message) {
+  log::Error("shell", ToUtf8(message));
+  throw WineStartError(message);
+}
+
+// What can be known before the start: no Wine program; a 32-bit game and a Wine without
+// its 32-bit part.
+void CheckBeforeStart(const WineStart& start, const std::string& wine) {
+  if (wine.empty() || access(wine.c_str(), F_OK) != 0)
+    CannotStart(A("Hru nelze spustit: program Wine (") + HostText(start.program) +
+                A(") nebyl nalezen. Nainstalujte Wine (v Debianu a Ubuntu balíček wine), "
+                  "nebo v Nastavení na kartě Wine vyberte program Wine."));
+  if (PeMachine(start.host) == kMachineI386 && !RunsThirtyTwoBit(wine))
+    CannotStart(A("Hru nelze spustit: hra je 32bitový program a Wine ") + HostText(wine) +
+                A(" nemá 32bitovou část. Nainstalujte 32bitovou část Wine (v Debianu a Ubuntu "
+                  "balíček wine32:i386 po příkazu dpkg --add-architecture i386), nebo v "
+                  "Nastavení na kartě Wine vyberte Wine, které 32bitové programy spouští."));
+}
+
+// A Wine that cannot run the game ends at once; a game that runs is still running by then.
+constexpr std::chrono::milliseconds kStartWatch{750};
+
 }  // namespace
 
 bool ShellOpen(const WinPath& file) {
   try {
-    if (HasExtension(file, "exe") || HasExtension(file, "bat") || HasExtension(file, "msi")) {
-      const char* wine = std::getenv("WINE");
-      // Wine takes the Windows path itself; a host path is handed over as a clean one.
-      const std::string target = file.IsHost() ? ToHostPath(file).str() : ToUtf8(file.text()).str();
-      return Start({wine && *wine ? wine : "wine", target}, {"WINEPREFIX=" + WinePrefix().str()});
+    if (RunsUnderWine(file)) {
+      const WineStart start = PlanWineStart(file);
+      return Start(start.args, WineEnvironment(start));
     }
     if (HasExtension(file, "url")) {
       const AnsiString url = ShortcutUrl(file);
@@ -273,6 +416,43 @@ bool ShellOpen(const WinPath& file) {
     log::Error("shell", "cannot open " + ToUtf8(file.text()) + ": " + ToUtf8(e.what()));
     return false;
   }
+}
+
+void OpenGame(const WinPath& file) {
+  WineStart start;
+  try {
+    if (!RunsUnderWine(file)) {
+      ShellOpen(file);
+      return;
+    }
+    start = PlanWineStart(file);
+  } catch (const std::exception& e) {
+    log::Error("shell", "cannot open " + ToUtf8(file.text()) + ": " + ToUtf8(e.what()));
+    return;
+  }
+  // Deliberate: a game file that is not there is not reported, pinned by
+  // Launch.CloseAfterLaunchClosesAfterTheStartEvenWithoutTheGame
+  struct stat st;
+  if (start.host.empty() || stat(start.host.c_str(), &st) != 0) {
+    Start(start.args, WineEnvironment(start));
+    return;
+  }
+  const std::string wine = FindProgram(start.program);
+  CheckBeforeStart(start, wine);
+  const SpawnResult result = Spawn(start.args, WineEnvironment(start), kStartWatch);
+  if (result.error != 0)
+    CannotStart(A("Hru nelze spustit: program Wine ") + HostText(wine) + A(" se nepodařilo spustit (") +
+                HostText(std::strerror(result.error)) + A(")."));
+  if (result.ended && !(WIFEXITED(result.exitStatus) && WEXITSTATUS(result.exitStatus) == 0)) {
+    const std::string code = WIFEXITED(result.exitStatus)
+                                 ? std::to_string(WEXITSTATUS(result.exitStatus))
+                                 : "signál " + std::to_string(WTERMSIG(result.exitStatus));
+    CannotStart(A("Hru nelze spustit: Wine (") + HostText(wine) +
+                A(") skončilo hned po spuštění s chybou (") + HostText(code) +
+                A("). Co chybí, uvádí záznam ") + HostText(log::FilePath().str()) + A("."));
+  }
+  log::Info("shell", Utf8String("started " + Described(start.args) + " in the prefix " +
+                                start.prefix.str()));
 }
 
 }  // namespace kv

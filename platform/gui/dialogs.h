@@ -1,8 +1,8 @@
 #pragma once
-// Message, question, folder and file dialogs. Outside text is always shown as plain text.
+// Message and question boxes, and the hook through which tests answer every dialog
+// (file_dialogs.h has the choosers). Outside text is always shown as plain text.
 #include <QString>
 
-#include "platform/path_types.h"
 #include "platform/text.h"
 
 class QWidget;
@@ -16,21 +16,6 @@ void ShowMessageBox(const AnsiString& text);
 bool ConfirmBox(const AnsiString& text);
 // The default error box.
 void ErrorBox(const QString& text);
-
-// Folder browser: `title`, only folders under the Windows path `root` can be chosen, starting
-// at `start` when it exists. Returns the chosen folder as a Windows path (no trailing
-// backslash, except a drive root which keeps its own), or false when cancelled.
-bool SelectDirectory(const AnsiString& title, const WinPath& root, const WinPath& start,
-                     WinPath& chosen);
-
-// The file-open dialog: filter "Name|*.ext|Name|*.*", the file name kept between uses.
-class TOpenDialog {
- public:
-  AnsiString Filter;
-  AnsiString FileName;  // Windows path
-  // True when the user confirmed a file; FileName then holds its full Windows path.
-  bool Execute(QWidget* parent = nullptr);
-};
 
 // Tests answer dialogs through this hook instead of a person: when set, every question, box
 // and chooser asks it. kind: "message", "confirm", "error", "folder", "file".

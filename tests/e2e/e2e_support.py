@@ -33,6 +33,10 @@ CONNECT_FROM_RIGHT = 50
 CONNECT_FROM_TOP = 12
 # "Servery" in the main window's menu bar.
 SERVERY = (107, 10)
+# The Settings dialog's client area: a control on a page stands at its place in the page
+# plus the page's offset below the tab bar; "Uložit" stands below the pages.
+SETTINGS_PAGE = (6, 32)
+ULOZIT = (280 + 37, 325 + 12)
 GAME_FOLDER = "C:\\" + kvdemo.GAME_DIR
 # Stores to start from: saved once, no update checks (so no question box) ...
 QUIET = {
@@ -305,6 +309,16 @@ class LauncherTestCase(unittest.TestCase):
 
     def click(self, window, x, y):
         self.desktop.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+
+    def on_page(self, window, place):
+        """Clicks a control of the Settings dialog at its place in the page shown."""
+        self.click(window, place[0] + SETTINGS_PAGE[0], place[1] + SETTINGS_PAGE[1])
+
+    def type_into(self, window, place, text):
+        """Replaces the text of the Settings dialog's field at `place` by typing."""
+        self.on_page(window, place)
+        self.desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
+        self.desktop.xdotool("type", "--clearmodifiers", text)
 
     @staticmethod
     def requested(world, path):

@@ -6,24 +6,13 @@ import unittest
 import e2e_support as e2e
 from e2e_support import kvdemo
 
-# Positions in the Settings dialog's client area: a control on the "Servery" page stands at
-# its place in the page plus the page's offset below the tab bar.
-PAGE = (6, 32)
+# Positions on the "Servery" page of the Settings dialog.
 PRIDAT = (8 + 37, 224 + 12)
 EDIT2 = (2 + 40, 186 + 10)
 EDIT3 = (89 + 48, 186 + 10)
-ULOZIT = (280 + 37, 325 + 12)
 
 
 class SettingsServers(e2e.LauncherTestCase):
-    def on_page(self, window, place):
-        self.click(window, place[0] + PAGE[0], place[1] + PAGE[1])
-
-    def type_into(self, window, place, text):
-        self.on_page(window, place)
-        self.desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
-        self.desktop.xdotool("type", "--clearmodifiers", text)
-
     def test_added_server_is_stored_listed_and_played(self):
         world = self.make_world()
         world.seed_store({
@@ -41,7 +30,7 @@ class SettingsServers(e2e.LauncherTestCase):
         self.on_page(settings, PRIDAT)
         self.type_into(settings, EDIT2, "Test realm")
         self.type_into(settings, EDIT3, "test.example")
-        self.click(settings, *ULOZIT)
+        self.click(settings, *e2e.ULOZIT)
         kvdemo.wait_for(lambda: not self.windows("Nastavení"), e2e.STEP_TIMEOUT, "the dialog to close")
 
         _, keys = e2e.read_registry(world.user_reg)

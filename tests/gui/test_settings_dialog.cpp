@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/store/registry.h"
 #include "tests/gui/dialog_windows.h"
+#include "tests/support/env_var.h"
 #include "tests/support/store_seed.h"
 
 namespace kv::test {
@@ -149,12 +150,114 @@ TEST_F(SettingsDialog, FolderBrowserStartsAtMydirAndADriveRootGivesTwoBackslashe
     EXPECT_EQ(answerer.calls.back().text, QString::fromUtf8("Vyberte složku s WoW"));
     EXPECT_EQ(answerer.calls.back().offered, "C:\\MYDIR");
 
-    // Outside the root, or cancelled: nothing changes.
-    answerer.choices = {"D:\\Elsewhere"};
-    settings->Button4->click();
+    // Cancelled: nothing changes.
     settings->Button4->click();  // empty queue: cancelled
     EXPECT_EQ(settings->Edit1->text(), "C:\\Games\\");
   });
+}
+
+// The choosers reach every folder of the machine: one that no drive maps is taken as its host
+// path, and so is one inside a Wine prefix of its own (even where drive Z: maps it), where
+// the game then runs; with no prefix at all they open in the home folder.
+TEST_F(SettingsDialog, ChoosersReachFoldersOutsideEveryDrive) {
+  const fs::path outside = home.Root() / "Hry mimo disky";
+  const fs::path ownPrefix = home.Root() / "Games" / "wow";
+  const fs::path ownGame = ownPrefix / "drive_c" / "WoW";
+  fs::create_directories(outside);
+  fs::create_directories(ownGame);
+  WriteFile(ownPrefix / "system.reg", "WINE REGISTRY Version 2\n");
+  WriteFile(outside / "wow.exe", "");
+  WriteFile(outside / "modra.skn", "");
+  const QString out = QString::fromStdString(outside.string());
+  fs::remove(home.Prefix() / "dosdevices" / "z:");  // only drive C: is left
+  Settings([&] {
+    answerer.choices = {QString::fromStdString(ownGame.string()), out};
+    settings->Button4->click();
+    EXPECT_EQ(settings->Edit1->text(), QString::fromStdString(ownGame.string()) + "/");
+    settings->Button4->click();
+    EXPECT_EQ(settings->Edit1->text(), out + "/");
+
+    answerer.choices = {out + "/wow.exe", out + "/modra.skn"};
+    settings->PageControl1->setCurrentWidget(settings->TabSheet2);
+    settings->Button5->click();  // a row for Edit4 to reach
+    settings->Button7->click();
+    EXPECT_EQ(settings->Edit4->text(), out + "/wow.exe");
+    settings->PageControl1->setCurrentWidget(settings->TabSheet1);
+    settings->CheckBox3->click();
+    settings->Button10->click();
+    EXPECT_EQ(settings->Edit5->text(), out + "/modra.skn");
+
+    // No prefix at all: the browser still opens, in the home folder.
+    fs::remove_all(home.Prefix());
+    answerer.choices = {out};
+    settings->Button4->click();
+    EXPECT_EQ(answerer.calls.back().offered, QString::fromStdString(home.Root().string()));
+    EXPECT_EQ(settings->Edit1->text(), out + "/");
+  });
+}
+
+// The "Wine" tab after the two tabs: the launcher's prefix and Wine program, offered from
+// what Lutris, Bottles and Heroic keep, chosen or typed, stored as host paths and shown again
+// at the next start; the stored setup is what the launcher starts Wine with while the
+// environment names none.
+TEST_F(SettingsDialog, WineTabStoresAndRestoresThePrefixAndTheProgram) {
+  const fs::path data = home.Root() / "data";
+  EnvVar dataHome("XDG_DATA_HOME", data.string());
+  const fs::path lutrisPrefix = home.Root() / "Games" / "world-of-warcraft";
+  const fs::path bottle = data / "bottles" / "bottles" / "WoW";
+  const fs::path heroicPrefix = home.Root() / "Games" / "Heroic" / "Prefixes" / "wow";
+  for (const fs::path& prefix : {lutrisPrefix, bottle, heroicPrefix}) {
+    fs::create_directories(prefix / "drive_c");
+    WriteFile(prefix / "system.reg", "WINE REGISTRY Version 2\n");
+  }
+  fs::create_directories(home.Root() / "Games" / "not-a-prefix" / "drive_c");
+  const fs::path lutrisWine = data / "lutris" / "runners" / "wine" / "wine-ge-8" / "bin" / "wine";
+  const fs::path bottlesWine = data / "bottles" / "runners" / "caffe-7" / "bin" / "wine";
+  for (const fs::path& wine : {lutrisWine, bottlesWine}) WriteProgram(wine, "#!/bin/sh\n");
+  const auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+  const auto items = [](QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+  };
+
+  Settings([&] {
+    EXPECT_EQ(settings->PageControl1->count(), 3);
+    EXPECT_EQ(settings->PageControl1->tabText(2), "Wine");
+    EXPECT_EQ(items(settings->ComboBox1), (QStringList{q(heroicPrefix), q(lutrisPrefix), q(bottle)}));
+    EXPECT_EQ(items(settings->ComboBox2), (QStringList{q(bottlesWine), q(lutrisWine)}));
+    EXPECT_EQ(settings->ComboBox1->currentText(), "");  // nothing stored: the defaults
+
+    answerer.choices = {q(lutrisPrefix) + "/", q(lutrisWine)};
+    settings->Button11->click();
+    settings->Button12->click();
+    EXPECT_EQ(settings->ComboBox1->currentText(), q(lutrisPrefix));
+    EXPECT_EQ(settings->ComboBox2->currentText(), q(lutrisWine));
+    settings->Button1->click();
+  });
+  EXPECT_EQ(StoredString("wine", "Prefix"), lutrisPrefix.string());
+  EXPECT_EQ(StoredString("wine", "Program"), lutrisWine.string());
+  {
+    EnvVar prefix("WINEPREFIX", std::nullopt), wine("WINE", std::nullopt);
+    EXPECT_EQ(WinePrefix().str(), lutrisPrefix.string());
+    EXPECT_EQ(WineProgram().str(), lutrisWine.string());
+  }
+  EXPECT_EQ(WinePrefix().str(), home.Prefix().string());  // the environment wins
+
+  Restart();
+  {
+    EnvVar prefix("WINEPREFIX", std::nullopt);
+    EXPECT_EQ(WinePrefix().str(), lutrisPrefix.string());  // read at start
+  }
+  Settings([&] {
+    EXPECT_EQ(settings->ComboBox1->currentText(), q(lutrisPrefix));
+    EXPECT_EQ(settings->ComboBox2->currentText(), q(lutrisWine));
+    settings->ComboBox1->setCurrentText("");  // typed away: the default again
+    settings->Button1->click();
+  });
+  EXPECT_EQ(StoredString("wine", "Prefix"), "");
+  EnvVar prefix("WINEPREFIX", std::nullopt);
+  EXPECT_EQ(WinePrefix().str(), (home.Root() / ".wine").string());
 }
 
 // ---- the server list ---------------------------------------------------------------------

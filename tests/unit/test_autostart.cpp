@@ -106,13 +106,17 @@ TEST(AutostartChange, WritesTheCommandsEntryAndItsUndoPutsTheFormerBack) {
   EXPECT_EQ(first,
             "[Desktop Entry]\nType=Application\nName=Kelvarra client\nIcon=kelvarra-client\n"
             "Exec=" +
-                driveC + "/Kelvarra/kelvarra-client\nPath=" + home.Cwd().string() + "\n");
+                driveC + "/Kelvarra/kelvarra-client\nTryExec=" + driveC +
+                "/Kelvarra/kelvarra-client\nPath=" + home.Cwd().string() + "\n");
 
   // A path with spaces is one quoted argument; a host path passes as it is.
   const auto undoQuoted =
       ChangeAutostart(AnsiString("\"C:\\Program Files\\Kelvarra\\kelvarra-client\" -x"));
   EXPECT_EQ(Key(test::ReadFile(entry), "Exec"),
             "\"" + driveC + "/Program Files/Kelvarra/kelvarra-client\" -x");
+  // TryExec= names the program alone, unquoted: a removed launcher is skipped at login.
+  EXPECT_EQ(Key(test::ReadFile(entry), "TryExec"),
+            driveC + "/Program Files/Kelvarra/kelvarra-client");
   undoQuoted();
   EXPECT_EQ(test::ReadFile(entry), first);
   ChangeAutostart(AnsiString("/opt/kv/kelvarra-client"));

@@ -145,6 +145,22 @@ TEST_F(Launch, CloseAfterLaunchClosesAfterTheStartEvenWithoutTheGame) {
   WaitForStart("C:\\Games\\WoW\\wow.exe");
 }
 
+// A game Wine cannot start is told through the error box; the realmlist files stay written
+// and a launcher set to close after the start stays open. The server entries' command too.
+TEST_F(Launch, AGameWineCannotStartRaisesAndTheLauncherStaysOpen) {
+  test::WriteFile(Game() / "wow.exe", "MZ");
+  test::EnvVar wine("WINE", (home_.Root() / "no-wine").string());
+  LauncherState state;
+  state.GameFolder = "C:\\Games\\WoW\\";
+  state.CloseAfterLaunch = true;
+  EXPECT_THROW(ConnectToKelvarra(state, window_), WineStartError);
+  ExpectRealmlist(Game(), Kelvarra);
+  EXPECT_EQ(window_.closeCount, 0);
+
+  EXPECT_THROW(ConnectServer({"Realm", "realm.example", "C:\\Games\\WoW\\wow.exe"}), WineStartError);
+  ExpectRealmlist(Game(), "set realmlist realm.example");
+}
+
 TEST_F(Launch, ServerEntryWritesBesideItsFileAndStartsIt) {
   struct Case {
     TServerEntry entry;

@@ -258,7 +258,7 @@ TEST_F(SettingsStore, DialogSaveWritesInOrderAndLoadsBack) {
     order.push_back(key.path.substr(key.path.rfind('\\') + 1));
   EXPECT_EQ(order, (std::vector<std::string>{"wow", "skiny", "RadioButton1", "RadioButton2",
                                              "RadioButton3", "CheckBox1", "CheckBox2", "CheckBox4",
-                                             "CheckBox5", "CheckBox6", "CheckBox7", "Run"}));
+                                             "CheckBox5", "CheckBox6", "CheckBox7", "Run", "wine"}));
   EXPECT_EQ(GetString(RunKey, "ClientKvR"), '"' + kProgram + '"');
   EXPECT_EQ(GetInt(SettingsKey("CheckBox2"), "Boolean"), 1);
   const fs::path entry = home.ConfigHome() / "autostart" / "ClientKvR.desktop";

@@ -11,6 +11,7 @@
 
 #include "platform/log.h"
 #include "platform/desktop/shell.h"
+#include "platform/wine_setup.h"
 #include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 
@@ -230,4 +231,110 @@ TEST_F(Shell, FailedStartsAreReported) {
   EXPECT_FALSE(ShellOpen(WinPath("readme.txt")));
   EXPECT_EQ(logged(), " error [shell] cannot start xdg-open \"" +
                           (home_.Cwd() / "readme.txt").string() + "\": No such file or directory");
+}
+
+namespace {
+
+// A Windows program's headers, enough for the loader to tell its machine.
+void WritePe(const fs::path& file, unsigned machine) {
+  std::string bytes(0x46, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3c] = 0x40;
+  bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+  bytes[0x44] = static_cast<char>(machine & 0xff);
+  bytes[0x45] = static_cast<char>(machine >> 8);
+  test::WriteFile(file, bytes);
+}
+
+}  // namespace
+
+// Where a game runs: a host path inside a prefix of its own (as Lutris, Bottles and Heroic
+// keep them) runs in that prefix; a Windows path, or a host path in no prefix, in the
+// launcher's: the environment's, else the stored one, else ~/.wine. The stored Wine program
+// is used while WINE names none.
+TEST_F(Shell, AGameRunsInThePrefixItLivesIn) {
+  const fs::path own = home_.Root() / "Games" / "wow";
+  test::WriteFile(own / "system.reg", "WINE REGISTRY Version 2\n");
+  test::WriteFile(own / "drive_c" / "WoW" / "wow.exe", "");
+  test::WriteFile(home_.Root() / "elsewhere" / "wow.exe", "");
+  const fs::path stored = home_.Root() / "stored-prefix";
+  struct Case {
+    std::string file;
+    std::optional<std::string> environment;  // WINEPREFIX
+    fs::path prefix;
+  } cases[] = {
+      {(own / "drive_c" / "WoW" / "wow.exe").string(), home_.Prefix().string(), own},
+      {(own / "drive_c" / "WoW" / "wow.exe").string(), std::nullopt, own},
+      {"C:\\Games\\WoW\\wow.exe", std::nullopt, stored},
+      {(home_.Root() / "elsewhere" / "wow.exe").string(), std::nullopt, stored},
+      {"C:\\Games\\WoW\\wow.exe", home_.Prefix().string(), home_.Prefix()},
+  };
+  WriteStandIn(bin_ / "stored-wine", home_.Root() / "stored.txt");
+  UseStoredWineSetup({HostPath(stored.string()), HostPath((bin_ / "stored-wine").string())});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.environment ? " with WINEPREFIX" : ""));
+    EnvVar prefix("WINEPREFIX", c.environment);
+    fs::remove(home_.Root() / "stored.txt");
+    OpenGame(WinPath(FromUtf8(Utf8String(c.file))));
+    EXPECT_EQ(Field(WaitForRecord(home_.Root() / "stored.txt"), "prefix"), c.prefix.string());
+  }
+  UseStoredWineSetup({});
+  EXPECT_FALSE(fs::exists(home_.Root() / "wine.txt"));  // the stored program, not PATH's wine
+}
+
+// What Wine cannot start is told (in the log too) instead of a silent failure: no Wine
+// program; a 32-bit game and a Wine build whose modules have no 32-bit part; a Wine that ends
+// at once with an error. A build with its 32-bit part, a 64-bit game, a layout of unknown
+// kind and a game file that is not there start as before.
+TEST_F(Shell, AGameWineCannotStartIsToldBeforeOrRightAfterTheStart) {
+  const fs::path game = home_.DriveC() / "Games" / "WoW";
+  WritePe(game / "wow32.exe", 0x14c);
+  WritePe(game / "wow64.exe", 0x8664);
+  const fs::path builds = home_.Root() / "builds";
+  const auto build = [&](const std::string& name, bool i386) {
+    const fs::path wine = builds / name / "bin" / "wine";
+    WriteStandIn(wine, home_.Root() / "wine.txt");
+    fs::create_directories(builds / name / "lib" / "wine" / "x86_64-windows");
+    if (i386) test::WriteFile(builds / name / "lib" / "wine" / "i386-windows" / "ntdll.dll", "");
+    return wine.string();
+  };
+  const std::string only64 = build("wine-64", false), both = build("wine-wow64", true);
+  const std::string failing = (bin_ / "failing-wine").string();
+  test::WriteProgram(failing, "#!/bin/sh\necho 'wine: could not load kernel32.dll' >&2\nexit 3\n");
+  struct Case {
+    std::string wine;
+    const char* file;
+    const char* told;  // in the message, or null: started
+  } cases[] = {
+      {only64, "wow32.exe", "32bitový program a Wine"},
+      {only64, "wow64.exe", nullptr},
+      {both, "wow32.exe", nullptr},
+      {(bin_ / "wine").string(), "wow32.exe", nullptr},  // no modules beside it: not known
+      {(home_.Root() / "no-wine").string(), "wow64.exe", "nebyl nalezen"},
+      {failing, "wow64.exe", "skončilo hned po spuštění s chybou (3)"},
+      {(home_.Root() / "no-wine").string(), "missing.exe", nullptr},  // not reported
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wine + " " + c.file);
+    EnvVar wine("WINE", c.wine);
+    fs::remove(home_.Root() / "wine.txt");
+    const WinPath file(AnsiString("C:\\Games\\WoW\\") + c.file);
+    if (!c.told) {
+      EXPECT_NO_THROW(OpenGame(file));
+      if (c.file != std::string("missing.exe")) {
+        EXPECT_NE(WaitForRecord(home_.Root() / "wine.txt"), "");
+      }
+      continue;
+    }
+    try {
+      OpenGame(file);
+      ADD_FAILURE() << "not told";
+    } catch (const WineStartError& e) {
+      const std::string message = ToUtf8(AnsiString(e.what())).str();
+      EXPECT_NE(message.find(c.told), std::string::npos) << message;
+      EXPECT_NE(test::ReadFile(log::FilePath().str()).find(message), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(home_.Root() / "wine.txt"));
+  }
 }

@@ -1,7 +1,8 @@
 /* A stand-in for the game client, for tests with real Wine. It writes report.txt beside
  * itself: its path, command line and current directory, whether it runs as a 32- or 64-bit
- * program, and the bytes of the two realmlist files in its own folder (hex, or "missing"),
- * as UTF-8 lines. While a file named "hold" exists beside it, it keeps running; it then
+ * program, the host folder of its drive C: (where Wine keeps it, so in which prefix it runs),
+ * and the bytes of the two realmlist files in its own folder (hex, or "missing"), as UTF-8
+ * lines. While a file named "hold" exists beside it, it keeps running; it then
  * writes "released" and ends. The report is written under another name and renamed, so a
  * reader never sees half of it. */
 #include <windows.h>
@@ -37,6 +38,18 @@ static void PutFileBytes(FILE* out, const wchar_t* name) {
   fputc('\n', out);
 }
 
+/* The host path of C:\, from Wine's own export; "unknown" outside Wine. */
+static void PutDriveC(FILE* out) {
+  typedef char*(__cdecl * UnixName)(const wchar_t*);
+  fputs("cdrive=", out);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  UnixName unixName = kernel ? (UnixName)(void (*)(void))GetProcAddress(kernel, "wine_get_unix_file_name") : NULL;
+  char* name = unixName ? unixName(L"C:\\") : NULL;
+  fputs(name ? name : "unknown", out);
+  fputc('\n', out);
+  if (name) HeapFree(GetProcessHeap(), 0, name);
+}
+
 static int Exists(const wchar_t* name) {
   wchar_t path[MAX_PATH];
   BesideMe(path, name);
@@ -65,6 +78,7 @@ int main(void) {
   fputs("\ncwd=", out);
   PutUtf8(out, cwd);
   fprintf(out, "\nbits=%d\n", (int)(8 * sizeof(void*)));
+  PutDriveC(out);
   PutFileBytes(out, L"realmlist.wtf");
   PutFileBytes(out, L"WoW473519.wtf");
   fclose(out);
