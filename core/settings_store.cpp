@@ -11,6 +11,8 @@
 #include "platform/errors.h"
 #include "platform/log.h"
 #include "platform/store/registry.h"
+#include "platform/store/registry_batch.h"
+#include "platform/store/store_set_aside.h"
 
 namespace kv {
 namespace {
