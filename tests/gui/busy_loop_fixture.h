@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/gui/tray_icon_test_hook.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
 #include "tests/support/loopback_server.h"
@@ -40,7 +41,7 @@ class BusyLoop : public ::testing::Test {
   static void TearDownTestSuite() {
     HideWindows();
     SetDialogAnswerer(nullptr);
-    TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+    SetTrayAvailableForTests(std::nullopt);
     server.reset();
     home.reset();
   }

@@ -73,7 +73,7 @@ TEST_F(BusyLoop, NoCommandRunsHoweverItArrives) {
 // A window minimised meanwhile stays in the task bar even where it would hide in the tray:
 // the tray's commands are idle, and the user must be able to bring it back and close it.
 TEST_F(BusyLoop, AWindowMinimisedMeanwhileStaysOutOfTheTray) {
-  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  SetTrayAvailableForTests(true);
   Main->CoolTrayIcon1->MinimizeToTray = true;
   WhileBusy([&] {
     Main->setWindowState(Main->windowState() | Qt::WindowMinimized);
@@ -83,7 +83,7 @@ TEST_F(BusyLoop, AWindowMinimisedMeanwhileStaysOutOfTheTray) {
   });
   EXPECT_TRUE(Main->CoolTrayIcon1->MinimizeToTray);
   Main->Obnovit1Click();
-  TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+  SetTrayAvailableForTests(std::nullopt);
 }
 
 // The session manager's quit (its "die"): the work is cancelled, and the quit is delivered
