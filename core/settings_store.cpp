@@ -9,8 +9,11 @@
 #include "core/constants.h"
 #include "platform/desktop/autostart.h"
 #include "platform/errors.h"
+#include "platform/finally.h"
 #include "platform/log.h"
 #include "platform/store/registry.h"
+#include "platform/store/registry_batch.h"
+#include "platform/store/store_set_aside.h"
 #include "platform/wine_setup.h"
 
 namespace kv {
@@ -190,15 +193,13 @@ void LoadSettings(LauncherState& state, TServerList& servers, MainWindowPort& wi
                   const AnsiString& programPath) {
   {
     TRegistry reg(KEY_ALL_ACCESS);
-    try {
-      RegistryBatch firstStart;  // the key and the program path, stored together
-      Write(kStartWrites, reg, firstStart, {.programPath = programPath});
-      firstStart.Commit();
-    } catch (...) {
-      ShowStoreNotice(window);
-      throw;
-    }
-    ShowStoreNotice(window);
+    Finally(
+        [&] {
+          RegistryBatch firstStart;  // the key and the program path, stored together
+          Write(kStartWrites, reg, firstStart, {.programPath = programPath});
+          firstStart.Commit();
+        },
+        [&] { ShowStoreNotice(window); });
     if (reg.OpenKey(SettingsRoot(), false) && reg.ValueExists(A(kServerList.count))) {
       const int count = reg.ReadInteger(A(kServerList.count));
       if (count < 0) throw RangeError();

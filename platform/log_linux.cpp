@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/files/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/local_time.h"
 #include "platform/user_dirs.h"
 

@@ -13,6 +13,7 @@
 #include "game/connect.h"
 #include "game/realmlist_check.h"
 #include "platform/files/files.h"
+#include "platform/finally.h"
 #include "platform/gui/application.h"
 #include "platform/gui/busy_loop.h"
 #include "platform/gui/dialogs.h"
@@ -274,15 +275,14 @@ void TMain::SaveSettings(const SettingsDialogValues& values, TServerList servers
 
   // Servers already holds the new list: the menus follow it even when a store write fails,
   // so no item ever points past its end.
-  try {
-    SaveDialogAndServerList(values, State.SettingsDialogShown, ProgramPath().text(), Servers);
-  } catch (...) {
-    BuildTrayMenu();
-    BuildServersMenu();
-    throw;
-  }
-  BuildTrayMenu();
-  BuildServersMenu();
+  Finally(
+      [&] {
+        SaveDialogAndServerList(values, State.SettingsDialogShown, ProgramPath().text(), Servers);
+      },
+      [this] {
+        BuildTrayMenu();
+        BuildServersMenu();
+      });
 }
 
 // ---- connect menus ---------------------------------------------------------------------

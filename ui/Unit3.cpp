@@ -7,6 +7,7 @@
 
 #include "core/settings_store.h"
 #include "platform/desktop/wine_catalog.h"
+#include "platform/finally.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/tray_icon.h"
@@ -333,14 +334,12 @@ QTreeWidgetItem* TForm3::Selected() const {
 // selection in their place.
 void TForm3::RemoveRows(const std::function<void()>& removal) {
   removingRows_ = true;
-  try {
-    removal();
-    ListView1->selectionModel()->clear();
-  } catch (...) {
-    removingRows_ = false;
-    throw;
-  }
-  removingRows_ = false;
+  Finally(
+      [&] {
+        removal();
+        ListView1->selectionModel()->clear();
+      },
+      [this] { removingRows_ = false; });
 }
 
 // ---- the dialog's own events ---------------------------------------------------------------
@@ -349,13 +348,8 @@ void TForm3::FormCreate() {
   Guard([this] {
     SettingsDialogValues values = ControlValues();
     // The reads done before a failing one stay done: the rest still holds the controls' state.
-    try {
-      LoadDialogAtCreate(values, owner_->SettingsSaved());
-    } catch (...) {
-      ApplyValues(values);
-      throw;
-    }
-    ApplyValues(values);
+    Finally([&] { LoadDialogAtCreate(values, owner_->SettingsSaved()); },
+            [&] { ApplyValues(values); });
   });
 }
 
@@ -381,13 +375,7 @@ void TForm3::FormActivate() {
     }
     SetEditText(Edit5, Q(values.SkinFile), &TForm3::Edit5Change);
   };
-  try {
-    LoadDialogAtActivate(values, owner_->SettingsSaved());
-  } catch (...) {
-    apply();
-    throw;
-  }
-  apply();
+  Finally([&] { LoadDialogAtActivate(values, owner_->SettingsSaved()); }, apply);
   CheckBox3Click();
 }
 

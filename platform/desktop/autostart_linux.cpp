@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/files/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 

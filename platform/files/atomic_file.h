@@ -18,27 +18,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "platform/path_types.h"
+#include "platform/unique_fd.h"
 
 namespace kv {
-
-// A host file descriptor, closed with its owner.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd();
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Suffix of the temporary files, after the target's name and followed by six random
 // characters.
@@ -85,11 +69,5 @@ class AtomicFileWriter {
 };
 
 void ReplaceFileAtomically(const HostPath& hostPath, std::string_view bytes);
-
-// Creates the folder and its parents (mode 0700 for new ones); throws std::system_error.
-void CreateFolders(const HostPath& folder);
-// A folder only this user can enter: created when missing, made 0700; false when it cannot
-// be had or is a link, not a folder, or someone else's.
-bool CreatePrivateFolder(const HostPath& folder);
 
 }  // namespace kv

@@ -112,40 +112,6 @@ bool IsTempFileName(std::string_view name) {
   return true;
 }
 
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-void CreateFolders(const HostPath& folder) {
-  const std::string& hostPath = folder.str();
-  struct stat st;
-  if (hostPath.empty() || stat(hostPath.c_str(), &st) == 0) return;
-  const std::string parent = Folder(hostPath);
-  if (parent != hostPath && parent != "." && parent != "/") CreateFolders(HostPath(parent));
-  if (mkdir(hostPath.c_str(), 0700) != 0 && errno != EEXIST)
-    Fail(errno, "cannot create " + hostPath);
-}
-
-bool CreatePrivateFolder(const HostPath& folder) {
-  try {
-    CreateFolders(folder);
-  } catch (const std::system_error&) {
-    return false;
-  }
-  struct stat st;
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-    return false;
-  return (st.st_mode & 07777) == 0700 || chmod(folder.c_str(), 0700) == 0;
-}
-
 AtomicFileWriter::AtomicFileWriter(const HostPath& hostPath, mode_t newFileMode)
     : target_(FollowLinks(hostPath.str())) {
   struct stat st;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/files/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/paths.h"
 #include "platform/user_dirs.h"

@@ -179,8 +179,12 @@ Outcome RunRestricted(QWidget& mainWindow, const BusyWork& work) {
   const RunningScope running(work, *thread);
   thread->start();
   poll.start();
-  // The loop also ends when the application is told to quit; the work is waited for.
-  while (!done) loop.exec();
+  // The loop also ends when the application is told to quit; the work is waited for. After
+  // exit() every exec() returns at once, so the events are then taken here as they come.
+  while (!done) {
+    loop.exec();
+    if (!done) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  }
   poll.stop();
   thread->wait();
   outcome.signal = termination.Caught();

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/gui/application.h"
+#include "platform/gui/dialogs_test_hook.h"
 #include "platform/gui/qt_text.h"
 
 namespace kv {

@@ -17,14 +17,4 @@ bool ConfirmBox(const AnsiString& text);
 // The default error box.
 void ErrorBox(const QString& text);
 
-// Tests answer dialogs through this hook instead of a person: when set, every question, box
-// and chooser asks it. kind: "message", "confirm", "error", "folder", "file".
-struct DialogAnswerer {
-  virtual ~DialogAnswerer() = default;
-  virtual bool Answer(const char* kind, const QString& text, QString& result) = 0;
-};
-void SetDialogAnswerer(DialogAnswerer* answerer);
-// The hook set now, or null; the folder and file choosers ask it first.
-DialogAnswerer* GetDialogAnswerer();
-
 }  // namespace kv

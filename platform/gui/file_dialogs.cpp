@@ -14,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/dialogs_test_hook.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
 #include "platform/user_dirs.h"

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/log.h"
 #include "platform/user_dirs.h"
 

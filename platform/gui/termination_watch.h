@@ -3,7 +3,9 @@
 // session's manager or systemd, SIGHUP when the terminal goes, SIGINT. Normally such a
 // signal ends the launcher at once, storing nothing. While a watch lives it is caught
 // instead and reported by Ended() from the message loop, so that work under way can be
-// undone first; EndBy() then ends the program as the signal would have.
+// undone first; EndBy() then ends the program as the signal would have. Watches nest: the
+// newest reports the signals, and one that ends hands a signal it caught to the watch before
+// it; once the last has ended the signals are handled as before again.
 #include <QObject>
 
 class QSocketNotifier;
@@ -14,7 +16,7 @@ class TerminationWatch : public QObject {
   Q_OBJECT
  public:
   TerminationWatch();
-  ~TerminationWatch() override;  // the signals are handled as before again
+  ~TerminationWatch() override;  // the last one: the signals are handled as before again
   TerminationWatch(const TerminationWatch&) = delete;
   TerminationWatch& operator=(const TerminationWatch&) = delete;
 

@@ -5,19 +5,25 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace kv {
 namespace {
 
 constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
 
-// The handler's way into the message loop: one byte per signal through a pipe.
+// The handler's way into the message loop: one byte per signal through a pipe, opened once
+// and never closed (a handler may write at any time).
 int pipeFds[2] = {-1, -1};
 struct sigaction former[kSignals.size()];
 bool caughtHere[kSignals.size()] = {};
+// The watches that live, oldest first (GUI thread only). The signals are caught from the first
+// one's start to the last one's end; only the newest reads the pipe.
+std::vector<TerminationWatch*> watches;
 
 void OnSignal(int number) {
   const int saved = errno;
@@ -31,17 +37,7 @@ bool OpenPipe() {
   return pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
-}  // namespace
-
-TerminationWatch::TerminationWatch() {
-  if (!OpenPipe()) return;  // the signals then end the program at once, as always
-  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] {
-    unsigned char byte = 0;
-    while (read(pipeFds[0], &byte, 1) == 1)
-      if (caught_ == 0) caught_ = byte;
-    if (caught_ != 0) emit Ended();
-  });
+void CatchSignals() {
   struct sigaction action {};
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
@@ -55,12 +51,45 @@ TerminationWatch::TerminationWatch() {
   }
 }
 
-TerminationWatch::~TerminationWatch() {
+void RestoreSignals() {
   for (std::size_t i = 0; i < kSignals.size(); ++i)
     if (caughtHere[i]) sigaction(kSignals[i], &former[i], nullptr);
   unsigned char byte = 0;
-  while (pipeFds[0] >= 0 && read(pipeFds[0], &byte, 1) == 1) {
+  while (read(pipeFds[0], &byte, 1) == 1) {
   }
+}
+
+}  // namespace
+
+TerminationWatch::TerminationWatch() {
+  if (!OpenPipe()) return;  // the signals then end the program at once, as always
+  // One reader of the pipe at a time: the newest watch.
+  if (!watches.empty()) watches.back()->notifier_->setEnabled(false);
+  notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    unsigned char byte = 0;
+    while (read(pipeFds[0], &byte, 1) == 1)
+      if (caught_ == 0) caught_ = byte;
+    if (caught_ != 0) emit Ended();
+  });
+  if (watches.empty()) CatchSignals();
+  watches.push_back(this);
+}
+
+TerminationWatch::~TerminationWatch() {
+  const auto self = std::find(watches.begin(), watches.end(), this);
+  if (self == watches.end()) return;  // it never watched
+  const bool newest = self + 1 == watches.end();
+  watches.erase(self);
+  delete notifier_;
+  notifier_ = nullptr;
+  if (watches.empty()) {
+    RestoreSignals();
+    return;
+  }
+  // The watch before it hears the signals again, and the one caught meanwhile too.
+  if (newest) watches.back()->notifier_->setEnabled(true);
+  if (caught_ != 0) OnSignal(caught_);
 }
 
 void TerminationWatch::EndBy(int number) {

@@ -9,6 +9,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/tray_host.h"
+#include "platform/gui/tray_icon_test_hook.h"
 
 namespace kv {
 
@@ -51,7 +52,7 @@ bool TCoolTrayIcon::TrayAvailable() {
   return trayForTesting ? *trayForTesting : TrayHost::Instance().Available();
 }
 
-void TCoolTrayIcon::SetTrayAvailableForTesting(std::optional<bool> available) {
+void SetTrayAvailableForTests(std::optional<bool> available) {
   trayForTesting = available;
 }
 

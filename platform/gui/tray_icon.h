@@ -4,7 +4,6 @@
 // tray that goes away is shown again, so the user cannot lose it.
 #include <QObject>
 #include <QPointer>
-#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -28,8 +27,6 @@ class TCoolTrayIcon : public QObject {
   void ShowMainForm();
   // Whether a tray is there to hide to.
   static bool TrayAvailable();
-  // Tests pretend a desktop with or without a tray; nullopt asks the desktop again.
-  static void SetTrayAvailableForTesting(std::optional<bool> available);
 
  signals:
   // A double click on the icon; with a host that has none, its click (StatusNotifier's

@@ -1,9 +1,10 @@
 #pragma once
 // The registry as the logic sees it.
 //  HKEY_CURRENT_USER:  $XDG_CONFIG_HOME/kelvarra-client/user.reg, Wine's registry text format;
-//                      changes are gathered by a RegistryBatch and stored together, atomically
-//                      and under a lock, so two launchers lose no value. A damaged file is set
-//                      aside as user.reg.damaged-<date-time> and the store starts empty.
+//                      changes are gathered by a RegistryBatch (registry_batch.h) and stored
+//                      together, atomically and under a lock, so two launchers lose no value.
+//                      A damaged file is set aside as user.reg.damaged-<date-time> and the
+//                      store starts empty (the notice: store_set_aside.h).
 //  HKEY_LOCAL_MACHINE: read-only, from $WINEPREFIX/system.reg, 32-bit view.
 // Key paths are taken from the root ("\Software\..."); names compare case-insensitively.
 // Where it is made: the Wine format in wine_registry_format.*, names and the index in
@@ -11,7 +12,6 @@
 // store_lock*, the file (read, cache, set aside, replace) in store_file*, store_cache* and
 // store_set_aside*, batches in registry_batch*, and this API in registry.cpp.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,46 +65,5 @@ class TRegistry {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Every change that the TRegistry objects of this thread make to HKEY_CURRENT_USER while a
-// batch lives is gathered in it (reads see them at once) and stored by Commit: the file is
-// re-read under the store's lock, the changes are applied in their order over what other
-// launchers wrote meanwhile, and the file is replaced once. A batch that ends without Commit
-// drops its changes and leaves the file as it was. An inner batch joins the outer one, which
-// alone writes; a change made outside any batch is stored at once, as a batch of its own.
-class RegistryBatch {
- public:
-  RegistryBatch();
-  ~RegistryBatch();
-  RegistryBatch(const RegistryBatch&) = delete;
-  RegistryBatch& operator=(const RegistryBatch&) = delete;
-
-  // Something outside the store that changes with it, all or nothing (the desktop's autostart
-  // entry): `make` runs at Commit under the store's lock, once the batch's changes are made
-  // on the file and before the file is replaced, and returns what undoes it should the
-  // replacement fail. A `make` that throws fails the Commit as "Failed to set data for
-  // '<name>'" and nothing of the batch is stored. An inner batch's steps join the outer one.
-  using Undo = std::function<void()>;
-  void Also(const AnsiString& name, std::function<Undo()> make);
-
-  // Raises "Failed to set data for '%s'" naming the batch's first value when the store
-  // cannot be written; nothing of the batch is then stored.
-  void Commit();
-
-  struct State;  // the gathered changes, the store's own
-
- private:
-  std::unique_ptr<State> own_;  // the outermost batch of the thread
-  // An inner batch: the outer one's changes, steps and content when it began.
-  std::size_t mark_ = 0;
-  std::size_t stepsMark_ = 0;
-  std::shared_ptr<void> saved_;
-  bool savedChanged_ = false;
-  bool committed_ = false;
-};
-
-// What the user is to be told about the store (its damaged file set aside), once: the text
-// is handed out by the first call after the event and then forgotten. Empty when nothing.
-AnsiString TakeStoreNotice();
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/store/registry.h"
 #include "platform/store/store_file.h"
 #include "platform/store/store_lock.h"
 

@@ -12,9 +12,11 @@
 #include <system_error>
 
 #include "platform/files/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/store/registry.h"
 #include "platform/store/store_lock.h"
+#include "platform/unique_fd.h"
 #include "platform/user_dirs.h"
 
 namespace kv::store {

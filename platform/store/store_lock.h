@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/files/atomic_file.h"
+#include "platform/unique_fd.h"
 
 namespace kv::store {
 

@@ -12,9 +12,9 @@
 
 #include "platform/local_time.h"
 #include "platform/log.h"
-#include "platform/store/registry.h"
 #include "platform/store/store_file.h"
 #include "platform/store/store_lock.h"
+#include "platform/store/store_set_aside.h"
 
 namespace kv {
 namespace {

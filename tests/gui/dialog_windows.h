@@ -11,6 +11,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/dialogs_test_hook.h"
 #include "tests/gui/program_windows.h"
 #include "tests/support/modal.h"
 #include "tests/support/test_env.h"

@@ -1,39 +1,23 @@
 // The main window kept alive while work runs on another thread (an installer download): no
-// command runs meanwhile, however it arrives, and what the desktop asks (a close, the
-// session's end) cancels the work and is carried out once it has ended. The last test closes
-// the main window for good.
+// command runs meanwhile, however it arrives, and what the desktop asks (a session's end)
+// cancels the work and is carried out once it has ended. The desktop's close, which ends the
+// main window for good, is tested apart (test_busy_loop_close.cpp).
+#include <time.h>
+
 #include <QEvent>
+#include <QWidget>
 #include <QWindow>
 #include <atomic>
-#include <memory>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
-#include "core/constants.h"
-#include "platform/store/registry.h"
-#include "tests/gui/dialog_windows.h"
-#include "tests/gui/program_windows.h"
-#include "tests/support/loopback_server.h"
-#include "tests/support/store_seed.h"
-#include "tests/support/test_env.h"
+#include "platform/gui/busy_loop.h"
+#include "tests/gui/busy_loop_fixture.h"
 #include "update/download_progress.h"
 
 namespace kv::test {
 namespace {
-
-// Whether the close has stored the window's placement.
-bool PlacementStored() {
-  TRegistry reg(KEY_READ);
-  reg.SetRootKey(RootKey::CurrentUser);
-  return reg.OpenKey(SettingsKey("Form"), false) && reg.ValueExists("Width");
-}
-
-// Work that runs until it is cancelled, as a download from a server that never answers.
-struct EndlessWork {
-  std::atomic<bool> cancelled{false};
-  void Run() const {
-    ASSERT_TRUE(PollUntil([this] { return cancelled.load(); }));
-  }
-  void Cancel() { cancelled = true; }
-};
 
 // Eats the quit events posted to the application and counts them.
 struct QuitCatcher : QObject {
@@ -42,55 +26,6 @@ struct QuitCatcher : QObject {
     if (target != qApp || event->type() != QEvent::Quit) return false;
     ++quits;
     return true;
-  }
-};
-
-class BusyLoop : public ::testing::Test {
- protected:
-  static inline std::unique_ptr<TempHome> home;
-  static inline std::unique_ptr<LoopbackServer> server;
-  static inline RecordingAnswerer answerer;
-
-  static void SetUpTestSuite() {
-    home = std::make_unique<TempHome>();
-    server = std::make_unique<LoopbackServer>();
-    PutFlag("CheckBox2", true);  // saved, no update check at activation
-    SetDialogAnswerer(&answerer);
-    CreateWindows();
-    Main->Show();
-  }
-
-  static void TearDownTestSuite() {
-    HideWindows();
-    SetDialogAnswerer(nullptr);
-    TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
-    server.reset();
-    home.reset();
-  }
-
-  void SetUp() override {
-    Activate(Main);
-    Settle();
-  }
-
-  // Runs `during` once inside the loop that keeps the main window alive, while work waits
-  // to be released; returns what the window port returned.
-  static bool WhileBusy(const std::function<void()>& during, bool* cancelled = nullptr) {
-    std::atomic<bool> released{false};
-    bool done = false;
-    const bool closing = Main->RunKeepingWindowAlive(
-        [&] { ASSERT_TRUE(PollUntil([&] { return released.load(); })); },
-        [&] {
-          if (cancelled) *cancelled = true;
-          released = true;
-        },
-        [&] {
-          if (done) return;
-          done = true;
-          during();
-          released = true;
-        });
-    return closing;
   }
 };
 
@@ -138,7 +73,7 @@ TEST_F(BusyLoop, NoCommandRunsHoweverItArrives) {
 // A window minimised meanwhile stays in the task bar even where it would hide in the tray:
 // the tray's commands are idle, and the user must be able to bring it back and close it.
 TEST_F(BusyLoop, AWindowMinimisedMeanwhileStaysOutOfTheTray) {
-  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  SetTrayAvailableForTests(true);
   Main->CoolTrayIcon1->MinimizeToTray = true;
   WhileBusy([&] {
     Main->setWindowState(Main->windowState() | Qt::WindowMinimized);
@@ -148,7 +83,7 @@ TEST_F(BusyLoop, AWindowMinimisedMeanwhileStaysOutOfTheTray) {
   });
   EXPECT_TRUE(Main->CoolTrayIcon1->MinimizeToTray);
   Main->Obnovit1Click();
-  TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+  SetTrayAvailableForTests(std::nullopt);
 }
 
 // The session manager's quit (its "die"): the work is cancelled, and the quit is delivered
@@ -173,26 +108,46 @@ TEST_F(BusyLoop, TheSessionsEndCancelsTheWorkAndIsDeliveredAfter) {
   qApp->removeEventFilter(&catcher);
 }
 
-// The desktop's close of the main window: the work is cancelled; the window stays until it
-// has ended, then closes as usual, storing its placement, and what follows finds the program
-// ending.
-TEST_F(BusyLoop, ACloseRequestCancelsTheWorkAndClosesOnceItHasEnded) {
-  EndlessWork work;
-  bool visibleAfterTheRequest = false;
-  const bool closing = Main->RunKeepingWindowAlive([&] { work.Run(); }, [&] { work.Cancel(); },
-                                                   [&] {
-                                                     if (visibleAfterTheRequest) return;
-                                                     Main->windowHandle()->close();
-                                                     visibleAfterTheRequest = Main->isVisible();
-                                                   });
-  EXPECT_TRUE(closing);
-  EXPECT_TRUE(work.cancelled);
-  EXPECT_TRUE(visibleAfterTheRequest);
-  EXPECT_FALSE(Main->isVisible());
-  EXPECT_TRUE(Application::Instance().Terminated());
-  EXPECT_TRUE(PlacementStored());
-  EXPECT_FALSE(Main->Confirm("Again?"));
-  EXPECT_TRUE(answerer.calls.empty());
+// The processor time of the calling thread.
+std::chrono::nanoseconds ThreadTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The application told to exit while work runs: the work goes on to its end and the GUI
+// thread waits for it taking the events as they come (the poll goes on), not spinning.
+// Returns 0 when it did. After exit() every later loop of the process ends at once, so this
+// runs in a process of its own.
+int ExitWhileBusy() {
+  using namespace std::chrono;
+  QWidget window;
+  window.show();
+  constexpr int kPolls = 5;
+  std::atomic<int> pollsAfterExit{-1};
+  nanoseconds timeAtExit{};
+  steady_clock::time_point wallAtExit;
+  const auto run = [&] { PollUntil([&] { return pollsAfterExit >= kPolls; }, seconds(10)); };
+  const auto poll = [&] {
+    if (pollsAfterExit < 0) {
+      QCoreApplication::exit(0);
+      timeAtExit = ThreadTime();
+      wallAtExit = steady_clock::now();
+    }
+    ++pollsAfterExit;
+  };
+  const bool cancelled = RunBusy(window, {run, [] {}, poll});
+  const auto busy = duration_cast<milliseconds>(ThreadTime() - timeAtExit);
+  const auto wall = duration_cast<milliseconds>(steady_clock::now() - wallAtExit);
+  std::fprintf(stderr, "polls after exit: %d; the GUI thread ran %lld ms in %lld ms\n",
+               pollsAfterExit.load(), static_cast<long long>(busy.count()),
+               static_cast<long long>(wall.count()));
+  return !cancelled && pollsAfterExit >= kPolls && busy * 2 < wall ? 0 : 1;
+}
+
+TEST(BusyLoopAfterExit, WaitsForTheWorkWithoutSpinning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(ExitWhileBusy()), ::testing::ExitedWithCode(0), "polls after exit");
 }
 
 }  // namespace

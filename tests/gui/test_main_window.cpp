@@ -14,6 +14,7 @@
 #include "core/constants.h"
 #include "platform/gui/frame_placement.h"
 #include "platform/gui/menu_bar.h"
+#include "platform/gui/tray_icon_test_hook.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
 #include "tests/support/store_seed.h"
@@ -89,7 +90,7 @@ class MainWindow : public ::testing::Test {
 
   static void TearDownTestSuite() {
     HideWindows();
-    TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+    SetTrayAvailableForTests(std::nullopt);
     SetDialogAnswerer(nullptr);
     shell.reset();
     server.reset();
@@ -97,7 +98,7 @@ class MainWindow : public ::testing::Test {
   }
 
   void SetUp() override {
-    TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+    SetTrayAvailableForTests(std::nullopt);
     Form2->hide();
     Form3->hide();
     Main->Obnovit1Click();
@@ -362,7 +363,7 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "tray " << (c.tray ? int(*c.tray) : -1) << " option " << c.minimizeToTray);
-    TCoolTrayIcon::SetTrayAvailableForTesting(c.tray);
+    SetTrayAvailableForTests(c.tray);
     Main->CoolTrayIcon1->MinimizeToTray = c.minimizeToTray;
     TrayEntry("Shovat")->trigger();
     Settle();
@@ -380,7 +381,7 @@ TEST_F(MainWindow, MinimisingHidesToTheTrayOnlyWhereThereIsOneAndTheOptionIsOn) 
 // Where the compositor never tells that a window is minimised (Wayland), Qt calls the window
 // restored again at once: the minimise still hides it to the tray.
 TEST_F(MainWindow, AMinimiseThatThePlatformTakesBackAtOnceStillHidesToTheTray) {
-  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  SetTrayAvailableForTests(true);
   TrayEntry("Shovat")->trigger();
   Main->setWindowState(Main->windowState() & ~Qt::WindowMinimized);
   Settle();
@@ -394,7 +395,7 @@ TEST_F(MainWindow, AMinimiseThatThePlatformTakesBackAtOnceStillHidesToTheTray) {
 // Settings dialog's tray options say, while there is no tray, that they do nothing.
 TEST_F(MainWindow, ATrayThatGoesAwayShowsTheHiddenWindowAndTheTrayOptionsSaySo) {
   const QString none = QString::fromUtf8("Tato plocha nemá oznamovací oblast, volba se neprojeví.");
-  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  SetTrayAvailableForTests(true);
   Main->CoolTrayIcon1->CheckTray();
   EXPECT_TRUE(Form3->CheckBox6->toolTip().isEmpty());
   EXPECT_TRUE(Form3->CheckBox7->toolTip().isEmpty());
@@ -402,7 +403,7 @@ TEST_F(MainWindow, ATrayThatGoesAwayShowsTheHiddenWindowAndTheTrayOptionsSaySo) 
   Settle();
   ASSERT_FALSE(Main->isVisible());
 
-  TCoolTrayIcon::SetTrayAvailableForTesting(false);
+  SetTrayAvailableForTests(false);
   Main->CoolTrayIcon1->CheckTray();
   EXPECT_TRUE(Main->isVisible());
   EXPECT_FALSE(Main->isMinimized());
@@ -410,7 +411,7 @@ TEST_F(MainWindow, ATrayThatGoesAwayShowsTheHiddenWindowAndTheTrayOptionsSaySo) 
   EXPECT_EQ(Form3->CheckBox7->toolTip(), none);
   Activate(Main);
 
-  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  SetTrayAvailableForTests(true);
   Main->CoolTrayIcon1->CheckTray();
   EXPECT_TRUE(Form3->CheckBox7->toolTip().isEmpty());
 }
@@ -488,7 +489,7 @@ TEST_F(MainWindow, WebViewFillsTheClientAreaAboveTheStatusPanel) {
 
 TEST_F(MainWindow, AboutFromTheTrayDoesNotBlockAndAModalRequestForItIsRefused) {
   // With the main window hidden in the tray.
-  TCoolTrayIcon::SetTrayAvailableForTesting(true);
+  SetTrayAvailableForTests(true);
   TrayEntry("Shovat")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([] { return !Main->isVisible(); }, 5000));
   TrayEntry("O Programu")->trigger();  // returns at once

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/constants.h"
+#include "platform/gui/tray_icon_test_hook.h"
 #include "platform/store/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
@@ -28,14 +29,14 @@ class Startup : public ::testing::Test {
     SetDialogAnswerer(&answerer);
     Application::Instance().ShowMainForm = true;
     // A desktop with a tray, where a hidden start is possible.
-    TCoolTrayIcon::SetTrayAvailableForTesting(true);
+    SetTrayAvailableForTests(true);
   }
 
   void TearDown() override {
     if (started) HideWindows();
     qApp->setStyleSheet(QString());
     QApplication::processEvents();
-    TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+    SetTrayAvailableForTests(std::nullopt);
     SetDialogAnswerer(nullptr);
   }
 
@@ -84,7 +85,7 @@ TEST_F(Startup, DamagedStoreIsSetAsideAndTheStartGoesOn) {
 
 // With no tray to bring it back from, a hidden start would lose the window: it is shown.
 TEST_F(Startup, HiddenStartWithoutATrayShowsTheWindow) {
-  TCoolTrayIcon::SetTrayAvailableForTesting(false);
+  SetTrayAvailableForTests(false);
   PutKey(kRoot + "CheckBox6", {{"Boolean", 1}});
   Start();
   EXPECT_EQ(answerer.calls.size(), 0u);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/constants.h"
+#include "platform/gui/tray_icon_test_hook.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
 #include "tests/support/loopback_server.h"
@@ -29,7 +30,7 @@ class Activation : public ::testing::Test {
     server = std::make_unique<LoopbackServer>();
     // Never saved; minimising hides to the tray, on a desktop that has one.
     PutFlag("CheckBox7", true);
-    TCoolTrayIcon::SetTrayAvailableForTesting(true);
+    SetTrayAvailableForTests(true);
     SetDialogAnswerer(&answerer);
 
     CreateWindows();
@@ -43,7 +44,7 @@ class Activation : public ::testing::Test {
 
   static void TearDownTestSuite() {
     HideWindows();
-    TCoolTrayIcon::SetTrayAvailableForTesting(std::nullopt);
+    SetTrayAvailableForTests(std::nullopt);
     SetDialogAnswerer(nullptr);
     server.reset();
     home.reset();

@@ -31,7 +31,7 @@ class FakeWindow : public MainWindowPort {
   // Work run while the window is kept alive: how often, and when the desktop asks to close
   // meanwhile. With `closeWhen` unset the work runs at once on this thread; set, it runs on
   // another thread while `poll` runs here, and the close is asked for once `closeWhen` holds
-  // (or the work has ended).
+  // while the work runs. As the port says, true only when a close came (and `cancel` ran).
   int keptAliveRuns = 0;
   std::function<bool()> closeWhen;
 
@@ -93,14 +93,16 @@ class FakeWindow : public MainWindowPort {
       work();
       done = true;
     });
+    bool closing = false;
     PollUntil([&] {
-      if (done || closeWhen()) return true;
-      poll();
-      return false;
+      if (done) return true;
+      closing = closeWhen();
+      if (!closing) poll();
+      return closing;
     });
-    cancel();
+    if (closing) cancel();
     worker.join();
-    return true;
+    return closing;
   }
 
   void SetTop(int v) override { Place(top, "Top", v); }

@@ -17,6 +17,7 @@
 #include "core/constants.h"
 #include "core/settings_store.h"
 #include "platform/store/registry.h"
+#include "platform/store/registry_batch.h"
 #include "tests/support/store_driver.h"
 
 namespace {

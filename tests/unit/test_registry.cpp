@@ -10,6 +10,7 @@
 
 #include "platform/desktop/autostart.h"
 #include "platform/store/registry.h"
+#include "platform/store/registry_batch.h"
 #include "platform/store/wine_registry_format.h"
 #include "tests/support/store_seed.h"
 #include "tests/support/test_env.h"

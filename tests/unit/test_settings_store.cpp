@@ -11,6 +11,7 @@
 #include "core/constants.h"
 #include "core/settings_store.h"
 #include "platform/store/registry.h"
+#include "platform/store/registry_batch.h"
 #include "platform/store/wine_registry_format.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/store_seed.h"

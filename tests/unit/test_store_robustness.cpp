@@ -13,6 +13,7 @@
 #include "core/settings_store.h"
 #include "platform/desktop/autostart.h"
 #include "platform/store/registry.h"
+#include "platform/store/store_set_aside.h"
 #include "platform/store/wine_registry_format.h"
 #include "tests/support/driver_process.h"
 #include "tests/support/fake_window.h"

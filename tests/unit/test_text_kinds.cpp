@@ -8,6 +8,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
+#include "platform/folders.h"
 #include "platform/net/http_download.h"
 #include "platform/log.h"
 #include "platform/paths.h"
