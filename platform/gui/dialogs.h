@@ -1,6 +1,6 @@
 #pragma once
-// Message and question boxes, and the hook through which tests answer every dialog
-// (file_dialogs.h has the choosers). Outside text is always shown as plain text.
+// Message and question boxes (file_dialogs.h has the choosers; tests answer both through
+// dialogs_test_hook.h). Outside text is always shown as plain text.
 #include <QString>
 
 #include "platform/text.h"
