@@ -8,6 +8,8 @@ namespace kv {
 // "Připojit na KvR!": Kelvarra's realmlist into GameFolder, start wow.exe there, and close the
 // launcher when CloseAfterLaunch is set.
 void ConnectToKelvarra(const LauncherState& state, MainWindowPort& window);
+// Both refuse to run without a game folder and say so in a message box, this one.
+AnsiString NoGameFolderText();
 // "Nastavit realm na KvR": rewrite only when realmlist.wtf exists; reports on the status line.
 void SetRealmlistToKelvarra(const LauncherState& state, MainWindowPort& window);
 // A server of the list (both menus): its realmlist beside its File, then start File.

@@ -216,9 +216,10 @@ void TMain::FormCreate() {
     if (!State.SettingsSaved) State.GameFolder = ReadInstallPath();
     if (State.ShowNewsAtStart) Aktuality1Click();
     if (State.ShowOnlineAtStart) Onlineplayers1Click();
-    // Fails silently when the bar has no such item.
-    RightJustifyMenuBarItem(MainMenu1, 3);
   });
+  // Last, also when a read error stopped the creation: left in the bar, the item would show
+  // its picture only and no screen reader would find it. Fails silently without the item.
+  RightJustifyMenuBarItem(MainMenu1, 3);
 }
 
 void TMain::LoadSettings() { kv::LoadSettings(State, Servers, *this, ProgramPath().text()); }

@@ -1,5 +1,7 @@
 #pragma once
 // Message, question, folder and file dialogs. Outside text is always shown as plain text.
+#include <string>
+
 #include <QString>
 
 #include "platform/path_types.h"
@@ -14,8 +16,8 @@ void ShowMessageBox(const AnsiString& text);
 // Confirmation box with Yes and No; true only for Yes. Answers No at once while the program
 // is ending.
 bool ConfirmBox(const AnsiString& text);
-// The default error box.
-void ErrorBox(const QString& text);
+// The default error box; its text and `cause` (UTF-8, what failed and why) go to the log.
+void ErrorBox(const QString& text, const std::string& cause = {});
 
 // Folder browser: `title`, only folders under the Windows path `root` can be chosen, starting
 // at `start` when it exists. Returns the chosen folder as a Windows path (no trailing
