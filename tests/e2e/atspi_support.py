@@ -8,6 +8,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import unittest
 import warnings
 
 import e2e_support as e2e
@@ -130,3 +131,12 @@ class Tree:
 
     def has(self, accessible, state):
         return accessible.getState().contains(state)
+
+
+def module_tree():
+    """For a test module's setUpModule: an accessibility bus that ends with the module, its
+    tree and pyatspi."""
+    bus = AccessibilityBus()
+    unittest.addModuleCleanup(bus.stop)
+    pyatspi, atspi = bus.connect()
+    return bus, Tree(pyatspi, atspi), pyatspi

@@ -18,11 +18,7 @@ NO_GAME_FOLDER = "Není vybrána složka hry. Vyberte ji v Nastavení (F2)."
 
 def setUpModule():
     global BUS, TREE, P
-    BUS = atspi_support.AccessibilityBus()
-    unittest.addModuleCleanup(BUS.stop)
-    pyatspi, atspi = BUS.connect()
-    TREE = atspi_support.Tree(pyatspi, atspi)
-    P = pyatspi
+    BUS, TREE, P = atspi_support.module_tree()
 
 
 class ErrorReports(e2e.LauncherTestCase):

@@ -15,11 +15,7 @@ CONNECT = "Připojit na KvR!"
 
 def setUpModule():
     global BUS, TREE, P
-    BUS = atspi_support.AccessibilityBus()
-    unittest.addModuleCleanup(BUS.stop)
-    pyatspi, atspi = BUS.connect()
-    TREE = atspi_support.Tree(pyatspi, atspi)
-    P = pyatspi
+    BUS, TREE, P = atspi_support.module_tree()
 
 
 class KeyboardAccess(e2e.LauncherTestCase):
