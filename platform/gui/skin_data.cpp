@@ -30,6 +30,12 @@ void TSkinData::SetActive(bool active) {
   Apply();
 }
 
-void TSkinData::Apply() { qApp->setStyleSheet(active_ ? loaded_ : QString()); }
+void TSkinData::Apply() {
+  // A skin is drawn over the windows' own look: without this, a style sheet gives every
+  // control the application's font instead of its form's, and the fixed captions no longer
+  // fit their boxes.
+  QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+  qApp->setStyleSheet(active_ ? loaded_ : QString());
+}
 
 }  // namespace kv
