@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/files/files.h"
+#include "platform/gui/form.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
 
@@ -31,11 +32,9 @@ void TSkinData::SetActive(bool active) {
 }
 
 void TSkinData::Apply() {
-  // A skin is drawn over the windows' own look: without this, a style sheet gives every
-  // control the application's font instead of its form's, and the fixed captions no longer
-  // fit their boxes.
-  QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
   qApp->setStyleSheet(active_ ? loaded_ : QString());
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (dynamic_cast<TForm*>(window)) PinInheritedFonts(window);
 }
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/constants.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/skin_data.h"
 #include "tests/gui/dialog_windows.h"
@@ -74,6 +75,10 @@ class Skins : public ::testing::Test {
   static void SetUpTestSuite() {
     home = std::make_unique<TempHome>();
     SetDialogAnswerer(&answerer);
+    // The first skin is on from the start; the test switches to the others and off.
+    const std::string first = "Z:" + ShippedSkins().front().string();
+    PutKey(ToUtf8(SettingsRoot()).str() + "skiny",
+           {{"skiny", first.c_str()}, {"Edit5", first.c_str()}, {"Boolean", 1}});
     CreateWindows();
   }
   static void TearDownTestSuite() {
@@ -123,16 +128,19 @@ void ExpectCaptionsWhole(QWidget* form, const std::string& skin) {
 TEST_F(Skins, EachShippedSkinKeepsTheFormsFontLayoutAndEveryControlReadable) {
   const std::vector<fs::path> skins = ShippedSkins();
   ASSERT_EQ(skins.size(), 3u);
-  // Shown first: the Settings dialog's activation applies the stored (empty) skin.
+  // Shown first: the Settings dialog's activation applies the stored skin again.
   Form3->show();
   Form2->show();
   Settle();
   for (const fs::path& skin : skins) {
     const std::string name = skin.filename().string();
     SCOPED_TRACE(name);
-    Main->SkinData1->SetSkinFile(WinPath("Z:" + skin.string()));
-    Main->SkinData1->SetActive(true);
-    Settle();
+    if (skin != skins.front()) {
+      Main->SkinData1->SetSkinFile(WinPath("Z:" + skin.string()));
+      Main->SkinData1->SetActive(true);
+      Settle();
+    }
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
     for (QWidget* form : {static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form2)})
       ExpectCaptionsWhole(form, name);
 
@@ -191,7 +199,11 @@ TEST_F(Skins, EachShippedSkinKeepsTheFormsFontLayoutAndEveryControlReadable) {
     list->clear();
     Form3->PageControl1->setCurrentWidget(Form3->TabSheet1);
   }
+  // Skins off: the windows' own look, at the same font.
   Main->SkinData1->SetActive(false);
+  Settle();
+  for (QWidget* form : {static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form2)})
+    ExpectCaptionsWhole(form, "no skin");
   Form2->hide();
   Form3->hide();
 }
