@@ -55,8 +55,12 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   // MainWindow.TitleAsDesigned
   setWindowTitle("Client- Kelvarra");
   setWindowIcon(ApplicationIcon());
+  // The form's own colour with its own dark text: the bar, the status line and the corner
+  // item take both from here, so a dark desktop palette never puts light text on it.
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(166, 202, 240));
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::ButtonText, Qt::black);
   setPalette(palette);
   setAutoFillBackground(true);
   setFont(FormFont());

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -206,6 +207,41 @@ TEST_F(Skins, EachShippedSkinKeepsTheFormsFontLayoutAndEveryControlReadable) {
     ExpectCaptionsWhole(form, "no skin");
   Form2->hide();
   Form3->hide();
+}
+
+// The main window's menu bar under a light and a dark desktop palette (no skin): its text and
+// its background come from one decision, so its captions read at 4.5:1 under either.
+TEST_F(Skins, TheMenuBarReadsUnderALightAndADarkPalette) {
+  Main->SkinData1->SetActive(false);
+  const QPalette light = QApplication::palette();
+  QPalette dark(QColor(53, 53, 53));  // a dark Fusion palette, as a dark desktop gives
+  dark.setColor(QPalette::Window, QColor(53, 53, 53));
+  dark.setColor(QPalette::WindowText, QColor(238, 238, 238));
+  dark.setColor(QPalette::ButtonText, QColor(238, 238, 238));
+  dark.setColor(QPalette::Text, QColor(238, 238, 238));
+  dark.setColor(QPalette::Base, QColor(35, 35, 35));
+  for (const auto& [name, palette] : {std::pair{"light", light}, {"dark", dark}}) {
+    SCOPED_TRACE(name);
+    // As a desktop theme gives it: to every widget and to the bar's class of its own.
+    QApplication::setPalette(palette);
+    QApplication::setPalette(palette, "QMenuBar");
+    Main->show();
+    Settle();
+    QMenuBar* bar = Main->MainMenu1;
+    const QImage image = bar->grab().toImage();
+    const QRgb background = Background(image);
+    for (QAction* menu : bar->actions()) {
+      SCOPED_TRACE(menu->text().toStdString());
+      EXPECT_GE(StrongestContrast(image, bar->actionGeometry(menu), background), 4.5);
+    }
+    // "Připojit na KvR!" at the bar's end: its caption, right of its picture.
+    QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(corner, nullptr);
+    const QImage item = corner->grab().toImage();
+    EXPECT_GE(StrongestContrast(item, item.rect().adjusted(item.width() / 2, 0, 0, 0), Background(item)), 4.5);
+  }
+  QApplication::setPalette(light);
+  QApplication::setPalette(light, "QMenuBar");
 }
 
 }  // namespace
