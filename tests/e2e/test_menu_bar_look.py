@@ -17,19 +17,6 @@ THEMES = {
 BAR = (3, 20)  # the rows of the bar's captions in the window
 
 
-def luminance(rgb):
-    def channel(v):
-        s = v / 255
-        return s / 12.92 if s <= 0.03928 else ((s + 0.055) / 1.055) ** 2.4
-    r, g, b = rgb
-    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
-
-
-def contrast(a, b):
-    la, lb = sorted((luminance(a), luminance(b)))
-    return (lb + 0.05) / (la + 0.05)
-
-
 class MenuBarLook(e2e.LauncherTestCase):
     def test_the_bar_reads_under_a_light_and_a_dark_theme(self):
         self.assertTrue(GTK_THEME_PLUGIN.exists(), "scripts/bootstrap installs qt6-gtk-platformtheme")
@@ -53,7 +40,7 @@ class MenuBarLook(e2e.LauncherTestCase):
                 bar = Counter(pixels(0, width)).most_common(1)[0][0]
                 for what, (left, right) in {"the menus": (0, 150),
                                             "Připojit na KvR!": (width - 85, width - 8)}.items():
-                    strongest = max(contrast(p, bar) for p in pixels(left, right))
+                    strongest = max(e2e.contrast(p, bar) for p in pixels(left, right))
                     self.assertGreaterEqual(strongest, 4.5, (theme, what, bar))
                 self.doCleanups()
 

@@ -19,19 +19,6 @@ def setUpModule():
     BUS, TREE, P = atspi_support.module_tree()
 
 
-def luminance(rgb):
-    def channel(v):
-        s = v / 255
-        return s / 12.92 if s <= 0.03928 else ((s + 0.055) / 1.055) ** 2.4
-    r, g, b = rgb
-    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
-
-
-def contrast(a, b):
-    la, lb = sorted((luminance(a), luminance(b)))
-    return (lb + 0.05) / (la + 0.05)
-
-
 class Screenshot:
     def __init__(self, rgb, width):
         self.rgb, self.width = rgb, width
@@ -73,8 +60,8 @@ class Skins(e2e.LauncherTestCase):
             x1, y1 = min(x0 + e.width, width), min(y0 + e.height, height)
             area = shot.region(x0, y0, x1, y1)
             background = Counter(p for _, _, p in area).most_common(1)[0][0]
-            indicator = max(contrast(p, background) for x, _, p in area if x < x0 + INDICATOR)
-            text = [x for x, _, p in area if x >= x0 + INDICATOR and contrast(p, background) > 1.5]
+            indicator = max(e2e.contrast(p, background) for x, _, p in area if x < x0 + INDICATOR)
+            text = [x for x, _, p in area if x >= x0 + INDICATOR and e2e.contrast(p, background) > 1.5]
             boxes[box.name] = (max(text) - min(text) if text else 0, indicator)
         self.assertGreaterEqual(len(boxes), 6, boxes)
         self.doCleanups()
