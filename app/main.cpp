@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qtApp(windowSystem.Argc(), windowSystem.Argv());
+  if (kv::RefuseUnknownOption(windowSystem.Argc(), windowSystem.Argv())) return 2;
   QApplication::setQuitOnLastWindowClosed(false);
   // The web engine's start-up report is not for players.
   QLoggingCategory::setFilterRules(

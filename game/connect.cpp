@@ -19,10 +19,20 @@ bool RefusedWhileCopying(MainWindowPort& window) {
   return true;
 }
 
+// With no game folder the realmlist files' bare names would land in whatever folder the
+// launcher was started from, where no game is: nothing is written or started.
+bool RefusedWithoutGameFolder(const LauncherState& state, MainWindowPort& window) {
+  if (!state.GameFolder.empty()) return false;
+  window.ShowMessage(NoGameFolderText());
+  return true;
+}
+
 }  // namespace
 
+AnsiString NoGameFolderText() { return A("Není vybrána složka hry. Vyberte ji v Nastavení (F2)."); }
+
 void ConnectToKelvarra(const LauncherState& state, MainWindowPort& window) {
-  if (RefusedWhileCopying(window)) return;
+  if (RefusedWhileCopying(window) || RefusedWithoutGameFolder(state, window)) return;
   const WinPath gameFolder(state.GameFolder);
   WriteRealmlistFiles(gameFolder, ProjectHost);
   // A game Wine cannot start is told, and then the launcher stays open.
@@ -31,7 +41,7 @@ void ConnectToKelvarra(const LauncherState& state, MainWindowPort& window) {
 }
 
 void SetRealmlistToKelvarra(const LauncherState& state, MainWindowPort& window) {
-  if (RefusedWhileCopying(window)) return;
+  if (RefusedWhileCopying(window) || RefusedWithoutGameFolder(state, window)) return;
   const WinPath gameFolder(state.GameFolder);
   if (!FileExists(gameFolder / "realmlist.wtf")) {
     window.SetStatus(A("Soubor realmlist.wtf nebyl nalezen"));

@@ -9,6 +9,7 @@
 #include "game/realmlist.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
+#include "platform/paths.h"
 
 namespace kv {
 
@@ -71,7 +72,7 @@ void CopyFileWithProgress(const WinPath& source, const WinPath& destination,
     const std::size_t n = in.Read(buffer.data(), buffer.size());
     // The source shrank since its size was taken: end here and report it, so the
     // destination keeps its former content instead of a cut copy.
-    if (n == 0) throw IoError(100);
+    if (n == 0) throw IoError(100, ToHostPath(source).str() + " ended before the size it had");
     remaining -= std::min<std::uint64_t>(n, remaining);
     out.Write(buffer.data(), n);
     // The range starts at 0, so the bar's position is never negative here.

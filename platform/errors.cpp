@@ -4,7 +4,8 @@
 
 namespace kv {
 
-IoError::IoError(int code) : Exception(MessageFor(code)), code_(code) {}
+IoError::IoError(int code, std::string cause)
+    : Exception(MessageFor(code), std::move(cause)), code_(code) {}
 
 std::string IoError::MessageFor(int code) {
   switch (code) {

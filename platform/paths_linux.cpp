@@ -120,7 +120,9 @@ HostPath ToHostPath(const WinPath& windowsPath) {
     const char letter = static_cast<char>(p[0] | 0x20);
     // The drive's own folder, so that host paths read plainly ("/etc", not ".../z:/etc").
     const std::string root = DriveRoot(letter);
-    if (root.empty()) throw IoError(3);
+    if (root.empty())
+      throw IoError(3, "cannot map " + ToUtf8(p).str() + ": drive " + p.substr(0, 2) +
+                           " has no folder in " + (WinePrefix() / "dosdevices").str());
     // "C:name" is taken from the drive's root: the launcher keeps no per-drive folder.
     return HostPath(AppendComponents(root, CollapseDots(std::string_view(p).substr(2))));
   }

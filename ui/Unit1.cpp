@@ -56,8 +56,12 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   // MainWindow.TitleAsDesigned
   setWindowTitle("Client- Kelvarra");
   setWindowIcon(ApplicationIcon());
+  // The form's own colour with its own dark text: the bar, the status line and the corner
+  // item take both from here, so a dark desktop palette never puts light text on it.
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(166, 202, 240));
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::ButtonText, Qt::black);
   setPalette(palette);
   setAutoFillBackground(true);
   setFont(FormFont());
@@ -217,9 +221,10 @@ void TMain::FormCreate() {
     if (!State.SettingsSaved) State.GameFolder = ReadInstallPath();
     if (State.ShowNewsAtStart) Aktuality1Click();
     if (State.ShowOnlineAtStart) Onlineplayers1Click();
-    // Fails silently when the bar has no such item.
-    RightJustifyMenuBarItem(MainMenu1, 3);
   });
+  // Last, also when a read error stopped the creation: left in the bar, the item would show
+  // its picture only and no screen reader would find it. Fails silently without the item.
+  RightJustifyMenuBarItem(MainMenu1, 3);
 }
 
 void TMain::LoadSettings() { kv::LoadSettings(State, Servers, *this, ProgramPath().text()); }
@@ -295,6 +300,26 @@ MenuCommand CommandOf(const QAction* action) {
   return MenuCommand(action->property(kCommand).toInt());
 }
 
+// Gives an item of a fill everything a fresh QAction has besides what `item` sets: a reused
+// one keeps nothing of the entry it showed before (a separator drawn with a deleted server's
+// name as a heading, a screen reader reading it). Unchanged values are not set again, so an
+// unchanged list changes nothing.
+void Describe(QAction* action, const MenuItemSpec& item) {
+  const bool separator = item.Caption == "-";
+  const QString text = separator ? QString() : Q(item.Caption);
+  if (action->isSeparator() != separator) action->setSeparator(separator);
+  if (action->text() != text) action->setText(text);
+  if (item.ImageIndex >= 0)
+    action->setIcon(ImageList1(item.ImageIndex));
+  else if (!action->icon().isNull())
+    action->setIcon(QIcon());
+  if (action->isCheckable()) action->setCheckable(false);
+  if (!action->isEnabled()) action->setEnabled(true);
+  if (!action->isVisible()) action->setVisible(true);
+  if (action->property("Tag") != QVariant(item.Tag)) action->setProperty("Tag", item.Tag);
+  if (CommandOf(action) != item.Command) action->setProperty(kCommand, int(item.Command));
+}
+
 // Fills `menu` with `items`. The items a fill made before are reused in place, so a rebuild
 // costs one pass over the list (an unchanged list changes nothing), and the item whose
 // command is running (a save from the tray's "Nastavení") is never freed under it. Items
@@ -321,15 +346,7 @@ void Fill(QMenu* menu, const QObject* window, const std::vector<MenuItemSpec>& i
       bindOnce(action);
       added << action;
     }
-    const bool separator = item.Caption == "-";
-    action->setSeparator(separator);
-    if (!separator) action->setText(Q(item.Caption));
-    if (item.ImageIndex >= 0)
-      action->setIcon(ImageList1(item.ImageIndex));
-    else if (!action->icon().isNull())
-      action->setIcon(QIcon());
-    if (action->property("Tag") != QVariant(item.Tag)) action->setProperty("Tag", item.Tag);
-    if (CommandOf(action) != item.Command) action->setProperty(kCommand, int(item.Command));
+    Describe(action, item);
   }
   menu->addActions(added);
 }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console_text.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/log.h"
@@ -117,10 +118,50 @@ void GiveUtf8CharacterType(std::vector<std::string>& env) {
   if (!LocaleIsUtf8(env)) Set(env, "LC_ALL=C.UTF-8");
 }
 
+// The locale a program started with `env` takes its character type from.
+std::string CtypeLocale(const std::vector<std::string>& env) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const std::string_view value = Lookup(env, name); !value.empty()) return std::string(value);
+  return "C";
+}
+
+// Buffers reserved before the fork, so that the relay rarely needs memory of its own.
+constexpr std::size_t kLongestLine = 1 << 16;
+
+// A started program's output, from standard input to standard output (the log), line by
+// line in UTF-8. Runs in a child of the launcher until the program and whatever it started
+// have closed the pipe.
+void RelayOutput(const ConsoleDecoder& decoder, std::string& pending, std::string& decoded) {
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    const bool end = n <= 0;
+    if (!end) pending.append(chunk, std::size_t(n));
+    decoded.clear();
+    std::size_t start = 0;
+    for (std::size_t eol; (eol = pending.find('\n', start)) != std::string::npos; start = eol + 1)
+      decoder.Append(std::string_view(pending).substr(start, eol + 1 - start), decoded);
+    pending.erase(0, start);
+    if (end || pending.size() >= kLongestLine) {
+      decoder.Append(pending, decoded);
+      pending.clear();
+    }
+    for (std::size_t done = 0; done < decoded.size();) {
+      const ssize_t w = write(STDOUT_FILENO, decoded.data() + done, decoded.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += std::size_t(w);
+    }
+    if (end) return;
+  }
+}
+
 // Starts a program detached from the launcher: a child starts a new session, forks the
 // program and ends at once, so the program is adopted by init and never becomes a zombie
 // of ours. Its output goes to the launcher's log, never to the launcher's own standard
-// output and error, which a reader of those would otherwise wait on until the game ends.
+// output and error, which a reader of those would otherwise wait on until the game ends;
+// it passes through a relay that keeps the log UTF-8 (console_text.h).
 // With a `watch`, the child waits that long for the program to end and tells how it ended:
 // a Wine that cannot run the game ends at once, a game that runs does not.
 struct SpawnResult {
@@ -161,6 +202,10 @@ SpawnResult Spawn(const std::vector<std::string>& args, const std::vector<std::s
     if (moved < 0) return {.error = err};
     output = moved;
   }
+  const ConsoleDecoder decoder(ConsoleCodePage(CtypeLocale(envStrings)));
+  std::string pending, decoded;
+  pending.reserve(kLongestLine + 4096);
+  decoded.reserve(4 * (kLongestLine + 4096));
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     const int err = errno;
@@ -180,6 +225,28 @@ SpawnResult Spawn(const std::vector<std::string>& args, const std::vector<std::s
   if (child == 0) {
     close(pipeFds[0]);
     setsid();
+    // The relay, when it starts; else the program writes to the log as it is.
+    int programOutput = output;
+    int outputFds[2];
+    if (pipe2(outputFds, O_CLOEXEC) == 0) {
+      const pid_t relay = fork();
+      if (relay == 0) {
+        dup2(outputFds[0], STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        close_range(3, ~0U, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        RelayOutput(decoder, pending, decoded);
+        _exit(0);
+      }
+      close(outputFds[0]);
+      if (relay > 0)
+        programOutput = outputFds[1];
+      else
+        close(outputFds[1]);
+    }
     const pid_t grandchild = fork();
     if (grandchild != 0) {
       if (grandchild < 0) {
@@ -210,8 +277,8 @@ SpawnResult Spawn(const std::vector<std::string>& args, const std::vector<std::s
       dup2(null, 0);
       close(null);
     }
-    dup2(output, STDOUT_FILENO);
-    dup2(output, STDERR_FILENO);
+    dup2(programOutput, STDOUT_FILENO);
+    dup2(programOutput, STDERR_FILENO);
     // Nothing of the launcher's (the store's lock, sockets) may live on in the program.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     struct sigaction dfl {};

@@ -32,6 +32,7 @@ class InFile {
   std::size_t Read(char* buffer, std::size_t count);
 
  private:
+  HostPath host_;
   int fd_ = -1;
 };
 

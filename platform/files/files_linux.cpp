@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "platform/files/atomic_file.h"
@@ -24,20 +26,29 @@ bool ParentMissing(const std::string& hostPath) {
   return stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void ThrowErrno(int err, const std::string& hostPath) {
-  throw IoError(IoError::CodeFromErrno(err, err == ENOENT && ParentMissing(hostPath)));
+// `what` names the step and the file ("cannot open /games/wow/realmlist.wtf").
+[[noreturn]] void ThrowErrno(int err, const std::string& hostPath, const std::string& what) {
+  throw IoError(IoError::CodeFromErrno(err, err == ENOENT && ParentMissing(hostPath)),
+                what + ": " + std::strerror(err));
 }
 
-int OpenForReading(const WinPath& path) {
-  const std::string host = ToHostPath(path).str();
+int OpenForReading(const HostPath& path) {
+  const std::string& host = path.str();
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, host);
+  if (fd < 0) ThrowErrno(errno, host, "cannot open " + host + " for reading");
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
-    throw IoError(5);  // a folder is not a file to read
+    throw IoError(5, "cannot read " + host + ": it is a folder");  // not a file to read
   }
   return fd;
+}
+
+// The atomic writer's step and file, without the reason that ThrowErrno adds again.
+std::string Step(const std::system_error& e) {
+  const std::string what = e.what();
+  const std::string reason = ": " + e.code().message();
+  return what.ends_with(reason) ? what.substr(0, what.size() - reason.size()) : what;
 }
 
 }  // namespace
@@ -67,7 +78,7 @@ void WriteWholeFile(const WinPath& path, std::string_view bytes) {
 
 // --- InFile ---
 
-InFile::InFile(const WinPath& path) : fd_(OpenForReading(path)) {}
+InFile::InFile(const WinPath& path) : host_(ToHostPath(path)), fd_(OpenForReading(host_)) {}
 
 InFile::~InFile() {
   if (fd_ >= 0) close(fd_);
@@ -75,7 +86,7 @@ InFile::~InFile() {
 
 std::uint64_t InFile::Size() const {
   struct stat st;
-  if (fstat(fd_, &st) != 0) throw IoError(IoError::CodeFromErrno(errno));
+  if (fstat(fd_, &st) != 0) ThrowErrno(errno, host_.str(), "cannot measure " + host_.str());
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -83,7 +94,7 @@ std::size_t InFile::Read(char* buffer, std::size_t count) {
   for (;;) {
     const ssize_t n = read(fd_, buffer, count);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw IoError(IoError::CodeFromErrno(errno));
+    if (errno != EINTR) ThrowErrno(errno, host_.str(), "cannot read " + host_.str());
   }
 }
 
@@ -93,29 +104,29 @@ OutFile::OutFile(const WinPath& path) : host_(ToHostPath(path)) {
   try {
     file_ = std::make_unique<AtomicFileWriter>(host_);
   } catch (const std::system_error& e) {
-    ThrowErrno(e.code().value(), host_.str());
+    ThrowErrno(e.code().value(), host_.str(), Step(e));
   }
 }
 
 OutFile::~OutFile() = default;
 
 void OutFile::Write(const char* data, std::size_t count) {
-  if (!file_ || !file_->Open()) throw IoError(103);
+  if (!file_ || !file_->Open()) throw IoError(103, host_.str() + " is not open");
   try {
     file_->Write(data, count);
-  } catch (const ShortWriteError&) {
-    throw IoError(101);  // a block cut short
+  } catch (const ShortWriteError& e) {
+    throw IoError(101, e.what());  // a block cut short
   } catch (const std::system_error& e) {
-    throw IoError(IoError::CodeFromErrno(e.code().value()));
+    throw IoError(IoError::CodeFromErrno(e.code().value()), e.what());
   }
 }
 
 void OutFile::Commit() {
-  if (!file_ || !file_->Open()) throw IoError(103);
+  if (!file_ || !file_->Open()) throw IoError(103, host_.str() + " is not open");
   try {
     file_->Commit();
   } catch (const std::system_error& e) {
-    ThrowErrno(e.code().value(), host_.str());
+    ThrowErrno(e.code().value(), host_.str(), Step(e));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "platform/errors.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/form.h"
 #include "platform/gui/menu_bar.h"
@@ -43,7 +44,8 @@ int Application::Run() {
 }
 
 void Application::HandleException(const std::exception& error) {
-  ErrorBox(Q(error.what()));  // messages of the logic are cp1250
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  ErrorBox(Q(error.what()), own ? own->Cause() : std::string());  // messages of the logic are cp1250
 }
 
 void Application::Guard(const std::function<void()>& handler) {

@@ -6,6 +6,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs_test_hook.h"
 #include "platform/gui/qt_text.h"
+#include "platform/log.h"
 
 namespace kv {
 
@@ -42,7 +43,11 @@ bool ConfirmBox(const AnsiString& text) {
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-void ErrorBox(const QString& text) {
+void ErrorBox(const QString& text, const std::string& cause) {
+  // The box tells the player what; the log keeps for whoever helps where and why.
+  std::string line = "\"" + text.toStdString() + "\"";
+  if (!cause.empty()) line += ": " + cause;
+  log::Error("error box", Utf8String(line));
   QString unused;
   if (answerer && answerer->Answer("error", text, unused)) return;
   RunBox(QMessageBox::Critical, Application::Instance().Title(), text, QMessageBox::Ok,

@@ -71,6 +71,23 @@ void TForm::setVisible(bool visible) {
   QWidget::setVisible(visible);
 }
 
+void PinInheritedFonts(QWidget* form) {
+  for (QWidget* control : form->findChildren<QWidget*>()) {  // parents before their children
+    if (control->testAttribute(Qt::WA_SetFont)) continue;
+    const QWidget* owner = control->parentWidget();
+    while (owner != form && !owner->testAttribute(Qt::WA_SetFont)) owner = owner->parentWidget();
+    QFont font = owner->font();
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    control->setFont(font);
+  }
+}
+
+bool TForm::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::Polish) PinInheritedFonts(this);  // before its controls are
+  return handled;
+}
+
 void TForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) Application::Instance().Guard([this] { FormShow(); });

@@ -49,6 +49,7 @@ class TForm : public QWidget {
   void setVisible(bool visible) override;
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -73,6 +74,13 @@ class TForm : public QWidget {
 
 // For QAccessible::installFactory: a form is a frame, or a dialog when it is one, named by its
 // caption also while minimised.
+// Gives each control of `form` that has no font of its own the one it inherits, as its own. A
+// style sheet (a skin) then keeps it and with it the fixed layout: under a sheet Qt gives
+// such controls the application's font, and gives a control polished before its form that
+// font back each time a sheet is set or removed. Run when a form is polished and after each
+// change of the sheet.
+void PinInheritedFonts(QWidget* form);
+
 QAccessibleInterface* FormAccessible(const QString& className, QObject* object);
 
 }  // namespace kv

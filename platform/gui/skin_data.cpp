@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "platform/files/files.h"
+#include "platform/gui/form.h"
 #include "platform/gui/qt_text.h"
 #include "platform/paths.h"
 
@@ -30,6 +31,10 @@ void TSkinData::SetActive(bool active) {
   Apply();
 }
 
-void TSkinData::Apply() { qApp->setStyleSheet(active_ ? loaded_ : QString()); }
+void TSkinData::Apply() {
+  qApp->setStyleSheet(active_ ? loaded_ : QString());
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (dynamic_cast<TForm*>(window)) PinInheritedFonts(window);
+}
 
 }  // namespace kv

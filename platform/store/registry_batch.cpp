@@ -74,8 +74,8 @@ namespace store {
 
 RegistryBatch::State* CurrentBatch() { return tBatch; }
 
-void SetFailed(const AnsiString& name) {
-  throw RegistryError("Failed to set data for '" + name + "'");
+void SetFailed(const AnsiString& name, std::string cause) {
+  throw RegistryError("Failed to set data for '" + name + "'", std::move(cause));
 }
 
 void MakeChange(Change change, const reg::Value* value) {
@@ -134,10 +134,10 @@ void RegistryBatch::Commit() {
                               own_->changed, {[&] { steps.Make(); }, [&] { steps.Undo(); }});
   } catch (const StepFailed& e) {
     log::Error("store", Utf8String(e.what()));
-    store::SetFailed(e.step());
+    store::SetFailed(e.step(), e.what());
   } catch (const store::WriteFailed& e) {
     log::Error("store", Utf8String(std::string("the settings could not be stored: ") + e.what()));
-    store::SetFailed(own_->FirstName());
+    store::SetFailed(own_->FirstName(), e.what());
   }
 }
 

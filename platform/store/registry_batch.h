@@ -76,7 +76,7 @@ RegistryBatch::State* CurrentBatch();
 void MakeChange(Change change, const reg::Value* value = nullptr);
 
 // "Failed to set data for '<name>'".
-[[noreturn]] void SetFailed(const AnsiString& name);
+[[noreturn]] void SetFailed(const AnsiString& name, std::string cause = {});
 
 }  // namespace store
 }  // namespace kv

@@ -89,7 +89,8 @@ void StoreFile::Unreadable(bool locked) const {
   const std::string reason = std::strerror(errno);
   if (locked) throw WriteFailed("cannot read " + path_ + ": " + reason);
   throw RegistryError(
-      FromUtf8(Utf8String("Cannot read the registry file '" + path_ + "': " + reason)));
+      FromUtf8(Utf8String("Cannot read the registry file '" + path_ + "': " + reason)),
+      "cannot read " + path_ + ": " + reason);
 }
 
 std::optional<StoreFile::Raw> StoreFile::ReadRaw(bool locked, std::string reuse) const {

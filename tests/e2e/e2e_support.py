@@ -59,6 +59,23 @@ def windows_path(host_path):
     return "Z:" + os.path.realpath(host_path).replace("/", "\\")
 
 
+# ---- what a screenshot shows ------------------------------------------------------------
+
+def luminance(rgb):
+    """The relative luminance of an sRGB colour, as the WCAG contrast ratio takes it."""
+    def channel(v):
+        s = v / 255
+        return s / 12.92 if s <= 0.03928 else ((s + 0.055) / 1.055) ** 2.4
+    r, g, b = rgb
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    """The contrast ratio of two colours, 1 to 21."""
+    la, lb = sorted((luminance(a), luminance(b)))
+    return (lb + 0.05) / (la + 0.05)
+
+
 # ---- desktop services ---------------------------------------------------------------------
 
 def find_debian_module(name):

@@ -54,6 +54,32 @@ class NoDisplay(unittest.TestCase):
                 self.assertIn(said, log.read_text().splitlines()[-1])
 
 
+class CommandLine(unittest.TestCase):
+    def test_an_unknown_option_ends_with_one_line_and_2_while_qts_own_options_are_taken(self):
+        runtime = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        desktop = kvdemo.Desktop()
+        self.addCleanup(desktop.stop)
+        env = dict(os.environ, DISPLAY=desktop.display, XDG_RUNTIME_DIR=str(runtime),
+                   XDG_STATE_HOME=str(runtime / "state"), XDG_CONFIG_HOME=str(runtime / "config"))
+        cases = [  # (arguments, the option the line names)
+            (["-h"], "-h"),
+            (["--bogus"], "--bogus"),
+            (["game.exe", "-x"], "-x"),
+            # Qt takes its own options (with their values) before the launcher looks.
+            (["-style", "Fusion", "-reverse", "-display", desktop.display, "-h"], "-h"),
+        ]
+        for arguments, named in cases:
+            with self.subTest(arguments):
+                run = subprocess.run([str(e2e.BINARY), *arguments], env=env, capture_output=True, text=True,
+                                     timeout=e2e.STEP_TIMEOUT, stdin=subprocess.DEVNULL)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                lines = run.stderr.splitlines()
+                self.assertEqual(len(lines), 1, run.stderr)
+                self.assertIn(f"unknown option {named} ", lines[0])
+                self.assertIn("Použití: kelvarra-client [--help | --version]", lines[0])
+                self.assertFalse((runtime / "kelvarra-client.socket").exists(), "no window was started")
+
+
 class Wayland(e2e.LauncherTestCase):
     def start_on(self, world, env, x11=False, panel=False):
         """Weston, a web server, maybe a StatusNotifier panel and an X desktop, and the launcher

@@ -287,13 +287,15 @@ TEST_F(MainWindow, TheArrowsAndTabReachTheConnectCommandSpaceRunsItEscapeLeavesI
     arrow.opens->hide();
   }
 
-  // Space connects: the game (here the folder is empty: "wow.exe" alone) is started.
+  // Space connects: the game is started.
+  Main->State.GameFolder = "C:\\";
   QSignalSpy runs(Main->Pipojit1, &QAction::triggered);
   const size_t starts = shell->Starts().size();
   item->setFocus(Qt::TabFocusReason);
   QTest::keyClick(item, Qt::Key_Space);
   EXPECT_EQ(runs.size(), 1);
   EXPECT_EQ(shell->WaitForStarts(starts + 1).size(), starts + 1);
+  Main->State.GameFolder.clear();
 
   // Escape: back to the page, which had the focus last; Ctrl+Tab there and back; Tab on.
   QTest::keyClick(item, Qt::Key_Escape);

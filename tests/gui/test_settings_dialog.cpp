@@ -46,6 +46,19 @@ int StoredCount() {
   return reg.ReadInteger(A("počet"));
 }
 
+// What a menu shows and does, item by item: everything a rebuild may leave behind.
+std::string Items(const QMenu* menu) {
+  QStringList items;
+  for (const QAction* a : menu->actions())
+    items << QString("%1|%2|%3|%4%5%6%7|%8|%9")
+                 .arg(a->isSeparator() ? "-" : "item", a->text(), a->iconText())
+                 .arg(a->icon().isNull() ? "" : "picture", a->isEnabled() ? "" : " disabled",
+                      a->isVisible() ? "" : " hidden", a->isCheckable() ? " checkable" : "")
+                 .arg(a->property("Tag").toInt())
+                 .arg(a->property("kvCommand").toInt());
+  return items.join('\n').toStdString();
+}
+
 QStringList Row(QTreeWidget* list, int i) {
   const QTreeWidgetItem* row = list->topLevelItem(i);
   return {row->text(0), row->text(1), row->text(2)};
@@ -357,6 +370,19 @@ TEST_F(SettingsDialog, SavingAnEmptyListEmptiesServersTheStoreAndTheMenus) {
   EXPECT_EQ(StoredCount(), 0);
   EXPECT_EQ(Main->Servery1->actions().size(), 2);  // separator and "Připojit na KvR!"
   EXPECT_EQ(Main->PopupMenu2->actions().size(), 7);
+  // The reused items read exactly as a fresh build's, the separators without a name.
+  const std::string servery = Items(Main->Servery1), tray = Items(Main->PopupMenu2);
+  for (QMenu* menu : {Main->Servery1, Main->PopupMenu2}) {
+    for (QAction* action : menu->actions()) {
+      menu->removeAction(action);
+      delete action;
+    }
+  }
+  Main->BuildServersMenu();
+  Main->BuildTrayMenu();
+  EXPECT_EQ(servery, Items(Main->Servery1));
+  EXPECT_EQ(tray, Items(Main->PopupMenu2));
+  EXPECT_TRUE(servery.starts_with("-||"));
 }
 
 // ---- what activation reloads and what it keeps -------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "core/constants.h"
 #include "platform/gui/tray_icon_test_hook.h"
+#include "platform/gui/menu_bar.h"
 #include "platform/store/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"
@@ -146,8 +147,12 @@ TEST_F(Startup, BrokenValueStopsTheStartupWithTheErrorBox) {
     EXPECT_EQ(answerer.calls[0].text, QString::fromUtf8(c.error));
     EXPECT_TRUE(Application::Instance().ShowMainForm);
     EXPECT_TRUE(Main->Servery1->actions().isEmpty());
-    EXPECT_EQ(Main->MainMenu1->actions().value(3), Main->Pipojit1);
-    EXPECT_EQ(Main->MainMenu1->cornerWidget(Qt::TopRightCorner), nullptr);
+    // "Připojit na KvR!" at the bar's end all the same, with its caption and picture.
+    EXPECT_EQ(Main->MainMenu1->actions().size(), 3);
+    ASSERT_NE(Main->MainMenu1->cornerWidget(Qt::TopRightCorner), nullptr);
+    EXPECT_EQ(RightJustifiedMenuBarItem(Main->MainMenu1), Main->Pipojit1);
+    EXPECT_EQ(Main->Pipojit1->text(), QString::fromUtf8("Připojit na KvR!"));
+    EXPECT_FALSE(Main->Pipojit1->icon().isNull());
     // The tray menu as stored: its "Nastavení" opens the Settings dialog without blocking.
     EXPECT_EQ(Captions(Main->PopupMenu2),
               QStringList({QString::fromUtf8("Připojit na KvR"), "-", "O Programu",

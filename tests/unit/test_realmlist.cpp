@@ -110,15 +110,13 @@ TEST_F(Launch, BuiltInServerRewritesBothFilesAndStartsTheGame) {
   const std::vector<Case> cases = {
       {"C:\\Games\\WoW", "set realmlist old\nset realmlist older\n", "C:\\Games\\WoW\\wow.exe"},
       {"C:\\Games\\WoW\\", "set realmlist kelvarra.cz\r\n", "C:\\Games\\WoW\\wow.exe"},
-      {"", "\r\n\r\nx", "wow.exe"},
       {"@", "a\rb", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     wine_.Clear();
-    const bool inCwd = c.folder[0] == '\0';
     const bool hostPath = c.folder[0] == '@';
-    const fs::path folder = inCwd ? home_.Cwd() : Game();
+    const fs::path folder = Game();
     test::WriteFile(folder / "realmlist.wtf", c.former);
     fs::remove(folder / "WoW473519.wtf");
 
@@ -132,6 +130,21 @@ TEST_F(Launch, BuiltInServerRewritesBothFilesAndStartsTheGame) {
   }
   EXPECT_EQ(window_.closeCount, 0);
   EXPECT_TRUE(window_.statuses.empty());
+}
+
+TEST_F(Launch, WithoutAGameFolderNothingIsWrittenOrStartedAndThePlayerIsTold) {
+  // The bare names would land in the folder the launcher was started from.
+  test::WriteFile(home_.Cwd() / "realmlist.wtf", "set realmlist old");
+  LauncherState state;
+  state.CloseAfterLaunch = true;
+  ConnectToKelvarra(state, window_);
+  SetRealmlistToKelvarra(state, window_);
+  EXPECT_EQ(window_.messages, std::vector<AnsiString>(2, A("Není vybrána složka hry. Vyberte ji v Nastavení (F2).")));
+  EXPECT_EQ(test::ReadFile(home_.Cwd() / "realmlist.wtf"), "set realmlist old");
+  EXPECT_FALSE(fs::exists(home_.Cwd() / "WoW473519.wtf"));
+  EXPECT_EQ(window_.closeCount, 0);
+  EXPECT_TRUE(window_.statuses.empty());
+  ExpectNothingStarted();
 }
 
 TEST_F(Launch, CloseAfterLaunchClosesAfterTheStartEvenWithoutTheGame) {
@@ -214,6 +227,8 @@ TEST_F(Launch, ReadOnlySecondFileStopsBeforeTheGame) {
   } catch (const IoError& e) {
     EXPECT_EQ(e.ErrorCode(), 5);
     EXPECT_EQ(e.Message(), "File access denied");
+    // For the log: the step, the host path and the system's reason.
+    EXPECT_EQ(e.Cause(), fs::canonical(Game() / "WoW473519.wtf").string() + " is read-only: Permission denied");
   }
   EXPECT_EQ(test::ReadFile(Game() / "realmlist.wtf"), Kelvarra);
   EXPECT_EQ(test::ReadFile(Game() / "WoW473519.wtf"), "set realmlist old");
@@ -224,7 +239,13 @@ TEST_F(Launch, ReadOnlySecondFileStopsBeforeTheGame) {
 TEST_F(Launch, MissingFolderIsAnErrorAndCreatesNothing) {
   LauncherState state;
   state.GameFolder = "C:\\Nowhere\\";
-  EXPECT_THROW(ConnectToKelvarra(state, window_), IoError);
+  try {
+    ConnectToKelvarra(state, window_);
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_NE(e.Cause().find(fs::canonical(home_.DriveC()).string() + "/Nowhere/realmlist.wtf: No such file"),
+              std::string::npos) << e.Cause();
+  }
   EXPECT_THROW(ConnectServer({"x", "y", "C:\\Nowhere\\wow.exe"}), IoError);
   EXPECT_FALSE(fs::exists(home_.DriveC() / "Nowhere"));
   ExpectNothingStarted();

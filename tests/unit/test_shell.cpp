@@ -9,7 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/console_text.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "platform/desktop/shell.h"
 #include "platform/wine_setup.h"
 #include "tests/support/env_var.h"
@@ -183,17 +185,66 @@ TEST_F(Shell, ProgramsGetAUtf8CharacterType) {
   }
 }
 
+// The log once it holds `text`, or what it holds after a generous bound: the output
+// reaches it through a relay of its own.
+std::string WaitForLog(const std::string& text) {
+  const std::string log = log::FilePath().str();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const std::string content = fs::exists(log) ? test::ReadFile(log) : "";
+    if (content.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline)
+      return content;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 TEST_F(Shell, OutputGoesToTheLauncherLog) {
   // A program holding the launcher's standard output would keep a reader of it waiting
   // until the game ends.
-  const std::string log = log::FilePath().str();
   ASSERT_TRUE(ShellOpen(WinPath("C:\\Games\\WoW\\wow.exe")));
   const std::string record = WaitForRecord(home_.Root() / "wine.txt");
-  EXPECT_EQ(Field(record, "stdout"), log);
-  EXPECT_EQ(Field(record, "stderr"), log);
-  const std::string text = test::ReadFile(log);
+  for (const char* stream : {"stdout", "stderr"}) {
+    EXPECT_NE(Field(record, stream), fs::read_symlink("/proc/self/fd/1").string()) << stream;
+    EXPECT_NE(Field(record, stream), fs::read_symlink("/proc/self/fd/2").string()) << stream;
+  }
+  const std::string text = WaitForLog("err of wine\n");
   EXPECT_NE(text.find("out of wine\n"), std::string::npos) << text;
   EXPECT_NE(text.find("err of wine\n"), std::string::npos) << text;
+}
+
+TEST_F(Shell, ConsoleCodePageLinesReachTheLogAsUtf8) {
+  // A Windows program under Wine prints in the OEM code page of the player's locale, Wine
+  // itself in UTF-8. Czech, compiled into a folder of the test's own.
+  const fs::path locales = home_.Root() / "locales";
+  fs::create_directories(locales);
+  ASSERT_EQ(std::system(("localedef -i cs_CZ -f UTF-8 '" + (locales / "cs_CZ.UTF-8").string() + "'").c_str()), 0);
+  EnvVar locpath("LOCPATH", locales.string()), all("LC_ALL", std::nullopt),
+      ctype("LC_CTYPE", std::nullopt), lang("LANG", "cs_CZ.UTF-8");
+  // "Příliš žluťoučký kůň" in code page 852, a UTF-8 line of Wine's, a long line without
+  // its end, then a closing line.
+  test::WriteProgram(bin_ / "wine", R"sh(#!/bin/sh
+printf 'P\375\241li\347 \247lu\234ou\237k\354 k\205\345\r\n'
+printf 'fixme:file: C:\\Hry\\Světy\n' >&2
+head -c 70000 /dev/zero | tr '\0' '\205'; printf '\n'
+printf 'konec\n'
+)sh");
+  ASSERT_TRUE(ShellOpen(WinPath("C:\\Games\\WoW\\wow.exe")));
+  const std::string text = WaitForLog("konec\n");
+  EXPECT_NE(text.find("Příliš žluťoučký kůň\r\n"), std::string::npos) << text.substr(0, 400);
+  EXPECT_NE(text.find("fixme:file: C:\\Hry\\Světy\n"), std::string::npos) << text.substr(0, 400);
+  std::string longLine;
+  for (int i = 0; i < 70000; ++i) longLine += "ů";
+  EXPECT_NE(text.find(longLine + "\n"), std::string::npos);
+  std::size_t pos = 0, broken = 0;
+  while (pos < text.size())
+    if (!NextUtf8(text, pos)) ++broken;
+  EXPECT_EQ(broken, 0u);
+  // One code page per language, as Wine has it.
+  for (const auto& [locale, page] : {std::pair{"cs_CZ.UTF-8", "CP852"}, {"sk_SK", "CP852"},
+                                     {"ru_RU.UTF-8", "CP866"}, {"de_DE.UTF-8@euro", "CP850"},
+                                     {"en_US.UTF-8", "CP437"}, {"en_GB.UTF-8", "CP850"},
+                                     {"C.UTF-8", "CP437"}, {"zh_TW.UTF-8", "CP950"}})
+    EXPECT_STREQ(ConsoleCodePage(locale), page) << locale;
 }
 
 TEST_F(Shell, FailedStartsAreReported) {
