@@ -11,6 +11,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/qt_messages.h"
 #include "platform/gui/qt_translations.h"
+#include "platform/gui/rendering.h"
 #include "platform/gui/single_instance.h"
 #include "platform/gui/window_system.h"
 #include "platform/files/temp_folder.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
   if (!windowSystem.Usable()) return 1;
   // Chromium's sandbox cannot run as root.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  kv::ChooseRendering();
   QApplication qtApp(windowSystem.Argc(), windowSystem.Argv());
   QApplication::setQuitOnLastWindowClosed(false);
   // The web engine's start-up report is not for players.

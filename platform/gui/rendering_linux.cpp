@@ -1,0 +1,35 @@
+#include "platform/gui/rendering.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+namespace kv {
+
+bool RendersWithOpenGL() {
+  const QByteArray value = qgetenv("KELVARRA_OPENGL");
+  return !value.isEmpty() && value != "0";
+}
+
+void ChooseRendering() {
+  if (RendersWithOpenGL()) {
+    // The engine's texture is shared with the window's GL context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return;
+  }
+  // X11: the window composes in memory, and no GL library is loaded for it. A user's own
+  // choice of the GL integration stays.
+  if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  // The web view is a Qt Quick scene: drawn by Qt Quick's software renderer ...
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  // ... from frames the engine composes in software, with no GPU process. Added to the
+  // user's own flags.
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.split(' ').contains("--disable-gpu")) {
+    if (!flags.isEmpty()) flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
+  }
+}
+
+}  // namespace kv
