@@ -18,9 +18,12 @@ void ChooseRendering() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return;
   }
-  // X11: the window composes in memory, and no GL library is loaded for it. A user's own
-  // choice of the GL integration stays.
+  // X11 and Wayland: the window composes in memory, and no GL library is loaded for it (the
+  // engine still asks for a GL context at start; on Wayland there is no integration "none",
+  // which Qt says in one line of the log). A user's own choice of the integration stays.
   if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
+    qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
   // The web view is a Qt Quick scene: drawn by Qt Quick's software renderer ...
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   // ... from frames the engine composes in software, with no GPU process. Added to the
