@@ -10,7 +10,7 @@ demo world on its own X display. The states, each programs side by side at the s
   tray       hidden to the tray (minimised) after showing, after --tray-wait s (default 120);
   nic        started shown with no start page ("Nic"), 5 s after the window is mapped.
 References: the bare tray app (bench/qt/bare_tray.cpp: the tray icon and its menu, its window
-hidden or, for "nic", shown) and the bare web view (bench/qt/bare_web_view.cpp, the news page).
+hidden; for "tray" shown and hidden a second later; for "nic" shown) and the bare web view (bench/qt/bare_web_view.cpp, the news page).
 Times, each from the exec of a program until the news page is on screen (a window capture
 shows its painted header; the captures bound the resolution to about 0.1 s):
   first paint of the bare web view, started alone;
@@ -132,7 +132,7 @@ def measure(args):
             mib[("news", p.name)] = median_footprint(p.process.pid)
         for p in programs:
             p.hide_to_tray()
-        bare = Program(stack, "bare tray", [tray], NEWS, "Bare tray")
+        bare = Program(stack, "bare tray", [tray, "--show-then-hide"], NEWS, "Bare tray")
         time.sleep(args.tray_wait)
         for p in programs + [bare]:
             mib[("tray", p.name)] = median_footprint(p.process.pid)

@@ -1,12 +1,15 @@
 // The footprint benchmark's reference for a launcher in the tray: a bare Qt window with the
-// launcher's tray icon and tray menu, and nothing else. Hidden at start unless --show.
-// Run: build/bench/bare_tray [--show]
+// launcher's tray icon and tray menu, and nothing else. Hidden at start; --show shows the
+// window, --show-then-hide shows it and hides it a second later, as a player hides the
+// launcher to the tray.
+// Run: build/bench/bare_tray [--show | --show-then-hide]
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 #include <cstring>
 
@@ -26,6 +29,8 @@ int main(int argc, char** argv) {
   tray.setToolTip("Bare tray");
   tray.setContextMenu(&menu);
   tray.show();
-  if (argc > 1 && std::strcmp(argv[1], "--show") == 0) window.show();
+  const bool hideLater = argc > 1 && std::strcmp(argv[1], "--show-then-hide") == 0;
+  if (hideLater || (argc > 1 && std::strcmp(argv[1], "--show") == 0)) window.show();
+  if (hideLater) QTimer::singleShot(1000, &window, &QWidget::hide);
   return app.exec();
 }
