@@ -52,6 +52,14 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
   }
 }
 
+TWebBrowser::~TWebBrowser() {
+  // The view goes while this widget is whole: its page tells of its hiding on the way.
+  if (view_) {
+    view_->page()->disconnect(this);
+    delete view_;
+  }
+}
+
 QWebEngineView* TWebBrowser::View() {
   if (view_) return view_;
   view_ = new QWebEngineView(this);

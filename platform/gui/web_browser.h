@@ -19,6 +19,7 @@ class TWebBrowser : public QWidget {
   Q_OBJECT
  public:
   explicit TWebBrowser(QWidget* parent = nullptr);
+  ~TWebBrowser() override;
   // Pages asked for before the engine runs are loaded one after another, each once the one
   // before has loaded, so every request reaches the server and the last page stays shown.
   void Navigate(const QString& url);

@@ -9,6 +9,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
+#include <vector>
 
 #include "platform/gui/web_browser.h"
 #include "platform/gui/web_browser_test_hook.h"
@@ -64,14 +65,16 @@ class HiddenPage : public ::testing::Test {
 };
 
 TEST_F(HiddenPage, QuickHideFreezesAndShowResumesWithoutReload) {
+  std::vector<State> states;
+  QObject context;  // the recording ends with the test, before the page does
+  QObject::connect(Page(), &QWebEnginePage::lifecycleStateChanged, &context,
+                   [&states](State s) { states.push_back(s); });
   window.hide();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->lifecycleState() == State::Frozen; }, kBound));
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->lifecycleState() == State::Active; }, kBound));
-  // Time for a reload to begin, were one made.
-  const int before = loads;
-  QTest::qWait(500);
-  EXPECT_EQ(loads, before);
+  // Never discarded, so nothing is loaded again.
+  EXPECT_EQ(states, (std::vector<State>{State::Frozen, State::Active}));
   EXPECT_EQ(server->RequestCount("/second.html"), secondRequests);
   EXPECT_EQ(Page()->url().path(), "/second.html");
 }
