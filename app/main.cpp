@@ -15,6 +15,7 @@
 #include "platform/gui/single_instance.h"
 #include "platform/gui/window_system.h"
 #include "platform/files/temp_folder.h"
+#include "platform/own_environment.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
   kv::WindowSystem windowSystem(argc, argv);
   if (!windowSystem.Usable()) return 1;
   // Chromium's sandbox cannot run as root.
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (geteuid() == 0) kv::SetForLauncherOnly("QTWEBENGINE_DISABLE_SANDBOX", "1");
   kv::ChooseRendering();
   QApplication qtApp(windowSystem.Argc(), windowSystem.Argv());
   QApplication::setQuitOnLastWindowClosed(false);

@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include "platform/own_environment.h"
+
 namespace kv {
 
 bool RendersWithOpenGL() {
@@ -21,17 +23,19 @@ void ChooseRendering() {
   // X11 and Wayland: the window composes in memory, and no GL library is loaded for it (the
   // engine still asks for a GL context at start; on Wayland there is no integration "none",
   // which Qt says in one line of the log). A user's own choice of the integration stays.
-  if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+  if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+    SetForLauncherOnly("QT_XCB_GL_INTEGRATION", "none");
   if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
-    qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
+    SetForLauncherOnly("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
   // The web view is a Qt Quick scene: drawn by Qt Quick's software renderer ...
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   // ... from frames the engine composes in software, with no GPU process. Added to the
-  // user's own flags.
+  // user's own flags. (Each variable is the launcher's alone: the programs it starts keep
+  // their GL.)
   QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
   if (!flags.split(' ').contains("--disable-gpu")) {
     if (!flags.isEmpty()) flags += ' ';
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--disable-gpu");
+    SetForLauncherOnly("QTWEBENGINE_CHROMIUM_FLAGS", (flags + "--disable-gpu").toStdString());
   }
 }
 
