@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   window.setWindowTitle("Bare tray");
   window.resize(345, 290);
   QMenu menu;
-  for (const char* item : {"Připojit na KvR", "O Programu", "Nastavení", "Shovat", "Zobrazit", "Konec"})
+  for (const char* item :
+       {"Připojit na KvR", "O Programu", "Nastavení", "Shovat", "Zobrazit", "Konec"})
     menu.addAction(QString::fromUtf8(item));
   QObject::connect(menu.actions().back(), &QAction::triggered, &app, &QApplication::quit);
   QSystemTrayIcon tray(QIcon(QPixmap::fromImage(kv::RenderApplicationIcon(64))));

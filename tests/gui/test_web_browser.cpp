@@ -82,7 +82,8 @@ TEST_F(HiddenPage, QuickHideFreezesAndShowResumesWithoutReload) {
 TEST_F(HiddenPage, PastTheDelayIsDiscardedAndComesBackAtItsAddress) {
   SetPageDiscardDelayForTests(200);
   window.hide();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->lifecycleState() == State::Discarded; }, kBound));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Page()->lifecycleState() == State::Discarded; }, kBound));
   const int before = loads;
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Page()->lifecycleState() == State::Active; }, kBound));
@@ -93,7 +94,8 @@ TEST_F(HiddenPage, PastTheDelayIsDiscardedAndComesBackAtItsAddress) {
   EXPECT_EQ(server->RequestCount("/first.html"), firstRequests);
   QString text;
   Page()->toPlainText([&text](const QString& t) { text = t; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return text.contains("second"); }, kBound)) << text.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return text.contains("second"); }, kBound))
+      << text.toStdString();
   ASSERT_TRUE(Page()->history()->canGoBack());
   EXPECT_EQ(Page()->history()->backItem().url().path(), "/first.html");
 }

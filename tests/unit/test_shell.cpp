@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/log.h"
 #include "platform/desktop/shell.h"
+#include "platform/log.h"
 #include "platform/own_environment.h"
 #include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
@@ -24,7 +24,8 @@ namespace {
 // A stand-in program that records its arguments, working folder, prefix, standard input
 // and session into `record` (written whole, then renamed, so a reader never sees half),
 // then where its output goes, the character set its locale gives, the locale variables
-// it got and two of the variables the launcher sets for itself. It says hello on standard output and error first.
+// it got and two of the variables the launcher sets for itself. It says hello on standard output
+// and error first.
 void WriteStandIn(const fs::path& program, const fs::path& record) {
   test::WriteProgram(program, "#!/bin/sh\nout='" + record.string() + "'\n" + R"sh(
 echo "out of $(basename "$0")"; echo "err of $(basename "$0")" >&2
@@ -197,7 +198,8 @@ TEST_F(Shell, ProgramsGetTheEnvironmentTheLauncherCameWith) {
   fs::create_directories(home_.DriveC() / "Hry");
   test::WriteFile(home_.DriveC() / "Hry" / "napoveda.htm", "x");
   for (const char* file : {"C:\\Hry\\wow.exe", "C:\\Hry\\napoveda.htm"}) {
-    const fs::path record = home_.Root() / (std::string(file).ends_with(".exe") ? "wine.txt" : "xdg.txt");
+    const fs::path record =
+        home_.Root() / (std::string(file).ends_with(".exe") ? "wine.txt" : "xdg.txt");
     fs::remove(record);
     ASSERT_TRUE(ShellOpen(WinPath(A(file)))) << file;
     const std::string got = WaitForRecord(record);
