@@ -4,13 +4,14 @@ under Xvfb with openbox and an X tray (trayer).
 
 Footprint = the distinct resident pages of a program and all its helper processes (the web
 engine's), each page frame counted once (bench/resident_pages.py). Each program runs in its own
-demo world on its own X display. The states, each programs side by side at the same time:
+demo world on its own X display. The states, the programs of each side by side at the same time:
   hidden     started hidden in the tray, never shown, after --hidden-wait s (default 60);
   news       the news page shown (the page painted, then 5 s);
   tray       hidden to the tray (minimised) after showing, after --tray-wait s (default 120);
   nic        started shown with no start page ("Nic"), 5 s after the window is mapped.
 References: the bare tray app (bench/qt/bare_tray.cpp: the tray icon and its menu, its window
-hidden; for "tray" shown and hidden a second later; for "nic" shown) and the bare web view (bench/qt/bare_web_view.cpp, the news page).
+hidden; for "tray" shown and hidden a second later; for "nic" shown) and the bare web view
+(bench/qt/bare_web_view.cpp, the news page).
 Times, each from the exec of a program until the news page is on screen (a window capture
 shows its painted header; the captures bound the resolution to about 0.1 s):
   first paint of the bare web view, started alone;
@@ -18,6 +19,8 @@ shows its painted header; the captures bound the resolution to about 0.1 s):
   after the "tray" state, for each launcher in turn.
 A state's footprint is the median of 5 samples 1 s apart. "--baseline" is a second launcher
 build (the code before a change) measured beside the first.
+
+Needs root: the page frame numbers in /proc/<pid>/pagemap are hidden from other users.
 
 Usage: bench/footprint.py [--binary PATH] [--baseline PATH] [--hidden-wait S] [--tray-wait S]
 """
