@@ -11,9 +11,11 @@
 #include "platform/gui/application.h"
 #include "platform/gui/qt_messages.h"
 #include "platform/gui/qt_translations.h"
+#include "platform/gui/rendering.h"
 #include "platform/gui/single_instance.h"
 #include "platform/gui/window_system.h"
 #include "platform/files/temp_folder.h"
+#include "platform/own_environment.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -27,8 +29,8 @@ int main(int argc, char** argv) {
   kv::WindowSystem windowSystem(argc, argv);
   if (!windowSystem.Usable()) return 1;
   // Chromium's sandbox cannot run as root.
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (geteuid() == 0) kv::SetForLauncherOnly("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  kv::ChooseRendering();
   QApplication qtApp(windowSystem.Argc(), windowSystem.Argv());
   if (kv::RefuseUnknownOption(windowSystem.Argc(), windowSystem.Argv())) return 2;
   QApplication::setQuitOnLastWindowClosed(false);

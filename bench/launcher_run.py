@@ -31,11 +31,15 @@ class LauncherRun:
     def start_launcher(self, binary, desktop, env=None):
         """The launcher on `desktop`, never on Wayland, its output discarded; `env` changes its
         environment further (None removes a variable)."""
+        return self.start_program([binary], desktop, env)
+
+    def start_program(self, command, desktop, env=None):
+        """Any program (an argument list) as start_launcher starts the launcher."""
         environment = self.world.environment(desktop.display, {"WAYLAND_DISPLAY": None, **(env or {})})
-        launcher = subprocess.Popen([str(binary)], cwd=kvdemo.DIST, env=environment, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._stack.callback(kvdemo.stop_process, launcher)
-        return launcher
+        program = subprocess.Popen([str(part) for part in command], cwd=kvdemo.DIST, env=environment,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.callback(kvdemo.stop_process, program)
+        return program
 
 
 @contextlib.contextmanager

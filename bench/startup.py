@@ -30,6 +30,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "scripts"))
 import kvdemo  # noqa: E402
+from resident_pages import descendants  # noqa: E402
 
 TITLE = "Client- Kelvarra"
 TIMEOUT = 120
@@ -45,26 +46,6 @@ def proc_field(pid, file, field):
     except (FileNotFoundError, ProcessLookupError, PermissionError):
         pass
     return None
-
-
-def descendants(root):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(ppid, []).append(int(entry))
-    found, todo = [], [root]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
 
 
 def is_webengine(pid):

@@ -24,9 +24,8 @@
 #include "platform/errors.h"
 #include "platform/files/files.h"
 #include "platform/log.h"
+#include "platform/own_environment.h"
 #include "platform/paths.h"
-
-extern char** environ;
 
 namespace kv {
 namespace {
@@ -185,8 +184,7 @@ SpawnResult Spawn(const std::vector<std::string>& args, const std::vector<std::s
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+  std::vector<std::string> envStrings = EnvironmentForPrograms();
   for (const std::string& s : setEnv) Set(envStrings, s);
   GiveUtf8CharacterType(envStrings);
   std::vector<char*> envp;

@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "platform/console_text.h"
-#include "platform/log.h"
-#include "platform/text.h"
 #include "platform/desktop/shell.h"
+#include "platform/log.h"
+#include "platform/own_environment.h"
+#include "platform/text.h"
 #include "platform/wine_setup.h"
 #include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
@@ -25,8 +26,9 @@ namespace {
 
 // A stand-in program that records its arguments, working folder, prefix, standard input
 // and session into `record` (written whole, then renamed, so a reader never sees half),
-// then where its output goes, the character set its locale gives and the locale variables
-// it got. It says hello on standard output and error first.
+// then where its output goes, the character set its locale gives, the locale variables
+// it got and two of the variables the launcher sets for itself. It says hello on standard output
+// and error first.
 void WriteStandIn(const fs::path& program, const fs::path& record) {
   test::WriteProgram(program, "#!/bin/sh\nout='" + record.string() + "'\n" + R"sh(
 echo "out of $(basename "$0")"; echo "err of $(basename "$0")" >&2
@@ -43,6 +45,8 @@ stdout=$(readlink /proc/$$/fd/1); stderr=$(readlink /proc/$$/fd/2)
   printf 'LC_ALL=%s\n' "${LC_ALL-unset}"
   printf 'LC_CTYPE=%s\n' "${LC_CTYPE-unset}"
   printf 'LANG=%s\n' "${LANG-unset}"
+  printf 'QT_XCB_GL_INTEGRATION=%s\n' "${QT_XCB_GL_INTEGRATION-unset}"
+  printf 'QTWEBENGINE_CHROMIUM_FLAGS=%s\n' "${QTWEBENGINE_CHROMIUM_FLAGS-unset}"
 } > "$out.part" && mv "$out.part" "$out"
 )sh");
 }
@@ -182,6 +186,28 @@ TEST_F(Shell, ProgramsGetAUtf8CharacterType) {
     EXPECT_EQ(Field(record, "LC_ALL"), c.gotAll) << name;
     EXPECT_EQ(Field(record, "LC_CTYPE"), c.gotCtype) << name;
     EXPECT_EQ(Field(record, "LANG"), c.lang ? c.lang : "unset") << name;
+  }
+}
+
+TEST_F(Shell, ProgramsGetTheEnvironmentTheLauncherCameWith) {
+  // The launcher draws without GL and gives its web engine flags of its own; a program it
+  // starts (a Qt program through xdg-open) must not inherit that.
+  EnvVar gl("QT_XCB_GL_INTEGRATION", std::nullopt);
+  EnvVar flags("QTWEBENGINE_CHROMIUM_FLAGS", "--user-flag");
+  SetForLauncherOnly("QT_XCB_GL_INTEGRATION", "none");
+  SetForLauncherOnly("QTWEBENGINE_CHROMIUM_FLAGS", "--user-flag --disable-gpu");
+  SetForLauncherOnly("QTWEBENGINE_CHROMIUM_FLAGS", "--user-flag --disable-gpu --again");
+  EXPECT_STREQ(std::getenv("QT_XCB_GL_INTEGRATION"), "none");
+  fs::create_directories(home_.DriveC() / "Hry");
+  test::WriteFile(home_.DriveC() / "Hry" / "napoveda.htm", "x");
+  for (const char* file : {"C:\\Hry\\wow.exe", "C:\\Hry\\napoveda.htm"}) {
+    const fs::path record =
+        home_.Root() / (std::string(file).ends_with(".exe") ? "wine.txt" : "xdg.txt");
+    fs::remove(record);
+    ASSERT_TRUE(ShellOpen(WinPath(A(file)))) << file;
+    const std::string got = WaitForRecord(record);
+    EXPECT_EQ(Field(got, "QT_XCB_GL_INTEGRATION"), "unset") << file;
+    EXPECT_EQ(Field(got, "QTWEBENGINE_CHROMIUM_FLAGS"), "--user-flag") << file;
   }
 }
 
