@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <string>
 
+#include "platform/gui/rendering.h"
 #include "platform/log.h"
 
 namespace kv {
@@ -22,11 +23,19 @@ log::Level LevelOf(QtMsgType type) {
   return log::Level::Error;
 }
 
+// Drawing without GL is the launcher's own choice, but the web engine asks for a shared GL
+// context at every start all the same; Qt's word that it cannot make one says nothing then.
+bool ExpectedWithoutGl(const QString& message) {
+  return message.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")) &&
+         !RendersWithOpenGL();
+}
+
 // Called on whichever thread Qt speaks from (the web engine has its own); the log serialises.
 void ToLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // A message that arises while this thread is already logging one goes to standard error
   // alone, so the log never calls itself. Qt ends the program after a fatal one.
   thread_local bool logging = false;
+  if (ExpectedWithoutGl(message)) return;
   const QByteArray text = message.toUtf8();
   if (logging) {
     const std::string line = "qt: " + text.toStdString() + "\n";
