@@ -276,13 +276,16 @@ class World:
 class Desktop:
     """An X server with a window manager, for a launcher that has no display; with `tray`, a
     notification area (trayer) too. `screen` is its size in device pixels; `dpi`, when given,
-    is the desktop's font resolution (Xft.dpi), which scales Qt's windows by dpi / 96. A failed
-    start stops whatever it had started."""
+    is the desktop's font resolution (Xft.dpi), which scales Qt's windows by dpi / 96. `wm` is
+    the window manager: openbox, or mutter (GNOME's, as an X11 window manager). A failed start
+    stops whatever it had started."""
 
-    def __init__(self, tray=False, screen="1024x768", dpi=None):
+    WINDOW_MANAGERS = {"openbox": ["openbox", "--sm-disable"], "mutter": ["mutter", "--x11", "--sm-disable"]}
+
+    def __init__(self, tray=False, screen="1024x768", dpi=None, wm="openbox"):
         self.xvfb = self.wm = self.tray = None
         try:
-            self._start(screen)
+            self._start(screen, wm)
             if dpi:
                 # As xrdb would set it: Qt reads the root window's resources at its start.
                 subprocess.run(["xprop", "-display", self.display, "-root", "-format", "RESOURCE_MANAGER", "8s",
@@ -293,7 +296,7 @@ class Desktop:
             self.stop()
             raise
 
-    def _start(self, screen):
+    def _start(self, screen, wm):
         # Xvfb writes its display number once it accepts clients.
         self.xvfb, number = start_with_ready_line(
             lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", f"{screen}x24", "-nolisten", "tcp"], "Xvfb")
@@ -304,12 +307,12 @@ class Desktop:
         # second and third try.
         for attempt in range(3):
             with tempfile.TemporaryFile() as errors:
-                self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+                self.wm = subprocess.Popen(self.WINDOW_MANAGERS[wm], env=env, stdin=subprocess.DEVNULL,
                                            stdout=subprocess.DEVNULL, stderr=errors)
                 try:
                     wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK" in subprocess.run(
                         ["xprop", "-root", "-display", self.display], capture_output=True,
-                        timeout=START_BOUND).stdout, START_BOUND, "openbox", self.wm)
+                        timeout=START_BOUND).stdout, START_BOUND, wm, self.wm)
                     return
                 except RuntimeError as ended:
                     errors.seek(0)

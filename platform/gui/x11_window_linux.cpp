@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace kv {
@@ -118,6 +119,40 @@ bool MayChangeTray(const QByteArray& eventType, const void* message) {
   if (eventType != "xcb_generic_event_t") return false;
   const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
   return kind == XCB_DESTROY_NOTIFY || kind == XCB_CLIENT_MESSAGE;
+}
+
+bool XTrayPresent() {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  int screen = 0;
+  for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem;
+       xcb_screen_next(&roots), ++screen) {
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    const xcb_atom_t selection = Atom(c, name.c_str());
+    if (selection == XCB_ATOM_NONE) continue;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr),
+        &std::free);
+    if (owner && owner->owner != XCB_WINDOW_NONE) return true;
+  }
+  return false;
+}
+
+void ActivateAsTaskBar(QWindow* window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window) return;
+  const auto id = xcb_window_t(window->winId());
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = id;
+  message.type = Atom(c, "_NET_ACTIVE_WINDOW");
+  message.data.data32[0] = 2;  // source: a pager, which the window manager obeys
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, RootOf(c, id),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
 }
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 """The windowing system the launcher runs on: X11 where DISPLAY is set, also on a Wayland
 desktop (XWayland); native Wayland on request or where only Wayland is there, on Weston's
-headless compositor; and no display at all, said in one line with exit code 1."""
+headless compositor; no display at all, said in one line with exit code 1; and a second start
+that brings a minimised window back under each X11 window manager tried."""
 
 import os
 import subprocess
@@ -52,6 +53,25 @@ class NoDisplay(unittest.TestCase):
                 # The same line in the log, for whoever helps.
                 log = runtime / "state" / "kelvarra-client" / "kelvarra-client.log"
                 self.assertIn(said, log.read_text().splitlines()[-1])
+
+
+class WindowManagers(e2e.LauncherTestCase):
+    def test_a_second_start_restores_a_minimised_window_and_raises_it_under_each_window_manager(self):
+        for wm in ("openbox", "mutter"):  # mutter: GNOME's, as on XWayland
+            with self.subTest(wm):
+                world = self.make_world()
+                world.seed_store(QUIET)
+                self.start_launcher(world, desktop={"wm": wm})
+                self.desktop.xdotool("windowminimize", self.main)
+                kvdemo.wait_for(lambda: "Iconic" in self.xprop(self.main, "WM_STATE"), e2e.STEP_TIMEOUT,
+                                "the window to be minimised")
+                second = self.run_launcher()
+                self.assertEqual(second.wait(e2e.STEP_TIMEOUT), 0)
+                kvdemo.wait_for(lambda: "Normal" in self.xprop(self.main, "WM_STATE"), e2e.STEP_TIMEOUT,
+                                "the window restored", self.launcher)
+                kvdemo.wait_for(lambda: self.active_window() == self.main, e2e.STEP_TIMEOUT,
+                                "the window in front", self.launcher)
+                self.doCleanups()
 
 
 class Wayland(e2e.LauncherTestCase):
