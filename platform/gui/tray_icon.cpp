@@ -10,7 +10,6 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/tray_host.h"
-#include "platform/gui/x11_window.h"
 
 namespace kv {
 
@@ -93,7 +92,6 @@ void TCoolTrayIcon::ShowMainForm() {
   mainForm_->show();
   if (QWindow* window = mainForm_->windowHandle()) window->installEventFilter(this);
   app.BringToFront();
-  ActivateAsTaskBar(mainForm_->windowHandle());
 }
 
 void TCoolTrayIcon::HideToTray() {

@@ -33,10 +33,4 @@ bool MayChangeTray(const QByteArray& eventType, const void* message);
 // tray code, which settles its own choice of tray for the run when it is first asked.
 bool XTrayPresent();
 
-// Asks the window manager to restore `window` from its minimised state and bring it forward
-// as a task bar does (_NET_ACTIVE_WINDOW from a pager): window managers with focus stealing
-// prevention (mutter) refuse an application's own request when it comes from a second start or
-// a tray click they did not see.
-void ActivateAsTaskBar(QWindow* window);
-
 }  // namespace kv

@@ -138,21 +138,4 @@ bool XTrayPresent() {
   return false;
 }
 
-void ActivateAsTaskBar(QWindow* window) {
-  xcb_connection_t* c = Connection();
-  if (!c || !window) return;
-  const auto id = xcb_window_t(window->winId());
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = id;
-  message.type = Atom(c, "_NET_ACTIVE_WINDOW");
-  message.data.data32[0] = 2;  // source: a pager, which the window manager obeys
-  message.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_send_event(c, 0, RootOf(c, id),
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
-  xcb_flush(c);
-}
-
 }  // namespace kv

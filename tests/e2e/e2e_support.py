@@ -109,15 +109,7 @@ class Weston:
 
     def stop(self):
         """Ends weston and its clients (its process group)."""
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(self.process.pid, sig)
-                self.process.wait(10)
-                break
-            except ProcessLookupError:
-                break
-            except subprocess.TimeoutExpired:
-                continue
+        kvdemo.stop_process_group(self.process)
         self.log.close()
 
 

@@ -57,7 +57,7 @@ class NoDisplay(unittest.TestCase):
 
 class WindowManagers(e2e.LauncherTestCase):
     def test_a_second_start_restores_a_minimised_window_and_raises_it_under_each_window_manager(self):
-        for wm in ("openbox", "mutter"):  # mutter: GNOME's, as on XWayland
+        for wm in ("openbox", "mutter"):  # mutter: GNOME's, with the launcher on its XWayland
             with self.subTest(wm):
                 world = self.make_world()
                 world.seed_store(QUIET)
