@@ -21,9 +21,7 @@ class SingleInstance : public QObject {
   // What this launcher does when a later start asks for it, given the later start's
   // activation token (XDG_ACTIVATION_TOKEN; empty when it brought none). The request itself
   // writes nothing into the environment: a worker thread may be reading it meanwhile.
-  void OnShowRequest(std::function<void(const QByteArray& token)> show) {
-    show_ = std::move(show);
-  }
+  void OnShowRequest(std::function<void(const QByteArray& token)> show) { show_ = std::move(show); }
 
   // The folder of the socket and its lock: $XDG_RUNTIME_DIR, else a private folder of ours
   // (mode 0700) in the temp folder. Empty when neither can be used safely.

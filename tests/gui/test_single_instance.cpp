@@ -22,7 +22,7 @@ TEST(SingleInstance, ALaterStartAsksForTheWindowWithItsActivationToken) {
   EnvVar ownToken("XDG_ACTIVATION_TOKEN", std::nullopt);
   SingleInstance running;
   ASSERT_TRUE(running.Claim());
-  std::vector<QByteArray> tokens;  // as the handler got it, for each show
+  std::vector<QByteArray> tokens;       // as the handler got it, for each show
   std::vector<QByteArray> environment;  // the variable meanwhile
   running.OnShowRequest([&](const QByteArray& token) {
     tokens.push_back(token);
