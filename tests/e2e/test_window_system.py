@@ -76,13 +76,14 @@ class WindowManagers(e2e.LauncherTestCase):
 
 class Wayland(e2e.LauncherTestCase):
     def start_on(self, world, env, x11=False, panel=False):
-        """Weston, a web server, maybe a StatusNotifier panel and an X desktop, and the launcher
-        with `env` on top of the Wayland session's environment; returns once it listens."""
+        """Weston, a web server, maybe a StatusNotifier panel (with `panel` "later", its bus
+        alone until start_watcher) and an X desktop, and the launcher with `env` on top of the
+        Wayland session's environment; returns once it listens."""
         self.weston = e2e.Weston(world.runtime)
         self.addCleanup(self.weston.stop)
         session = {"WAYLAND_DISPLAY": self.weston.SOCKET, "XDG_SESSION_TYPE": "wayland"}
         if panel:
-            self.panel = StatusNotifierDesktop()
+            self.panel = StatusNotifierDesktop(started=panel != "later")
             self.addCleanup(self.panel.stop)
             session["DBUS_SESSION_BUS_ADDRESS"] = self.panel.address
         self.start_launcher(world, env=dict(session, **env), shown=False, x11=x11)
@@ -116,6 +117,18 @@ class Wayland(e2e.LauncherTestCase):
         self.assertEqual(second.wait(e2e.STEP_TIMEOUT), 0)
         self.wait_news_page()
         self.assertIsNone(self.launcher.poll())
+
+    def test_native_wayland_takes_a_panel_that_starts_after_the_launcher(self):
+        world = self.make_world()
+        world.seed_store(dict(QUIET, CheckBox7={"Boolean": 1}))  # minimise to the tray
+        self.start_on(world, {"QT_QPA_PLATFORM": "wayland"}, panel="later")  # as sway with waybar at login
+        self.wait_news_page()
+        self.panel.start_watcher()
+        item = self.panel.wait_item(self.launcher)
+        self.panel.click_menu_entry(item, "Shovat")
+        self.wait_news_page(shown=False)
+        self.panel.activate(item)
+        self.wait_news_page()
 
     def test_with_only_wayland_it_runs_there_without_a_tray_and_without_x11_warnings(self):
         world = self.make_world()
