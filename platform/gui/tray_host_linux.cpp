@@ -88,9 +88,13 @@ class DesktopTrays final : public TrayHost, private QAbstractNativeEventFilter {
  private slots:
   void NameOwnerChanged(const QString& name, const QString&, const QString& owner) {
     if (name == kWatcher) {
+      // A watcher that came (or took over the name) is asked; until it answers, the last
+      // answer stands.
       watcherThere_ = !owner.isEmpty();
-      hostRegistered_ = false;
-      if (watcherThere_) Ask();
+      if (watcherThere_)
+        Ask();
+      else
+        hostRegistered_ = false;
       Changed();
     } else if (IsHostName(name)) {
       if (owner.isEmpty()) {
