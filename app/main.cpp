@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
 
   // The windows in their creation order; each creation handler runs right after its window.
   auto mainWindow = std::make_unique<kv::TMain>();
-  instance.OnShowRequest(kv::Guarded(mainWindow.get(), &kv::TMain::Obnovit1Click));
+  instance.OnShowRequest([main = mainWindow.get()](const QByteArray& token) {
+    kv::Guard([&] { kv::ShowWithActivationToken(token, [&] { main->Obnovit1Click(); }); });
+  });
   mainWindow->FormCreate();
   auto about = std::make_unique<kv::TForm2>();
   auto settings = std::make_unique<kv::TForm3>();

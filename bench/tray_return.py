@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """How soon a window hidden in the tray comes back when the tray goes away, under Xvfb with
-openbox: a StatusNotifier panel (the watcher on a private session bus, as in the desktop tests)
-or an X tray (trayer). Each run starts the launcher hidden in the tray of a fresh demo world,
-ends the tray, and measures from the moment its end is seen (the watcher's bus name gone, or
+openbox: a StatusNotifier panel (the watcher on a private session bus, as in the desktop tests),
+one whose watcher outlives it as on KDE Plasma (only the host's name goes), or an X tray
+(trayer). Each run starts the launcher hidden in the tray of a fresh demo world, ends the
+tray, and measures from the moment its end is seen (the watcher's or host's bus name gone, or
 trayer's process reaped) until the main window is mapped. The polls cost about 10 ms each
 (one xdotool run), which bounds the resolution.
 
-Usage: bench/tray_return.py [--runs N] [--tray sni|x] [--binary PATH]   (default 5, sni)
+Usage: bench/tray_return.py [--runs N] [--tray sni|plasma|x] [--binary PATH]   (default 5, sni)
 """
 
 import argparse
@@ -32,8 +33,8 @@ def one_run(binary, tray):
         world.start_server()
         desktop = run.start_desktop(tray=tray == "x")
         env = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={world.root / 'no-bus'}"}
-        if tray == "sni":
-            panel = run.stop_at_end(StatusNotifierDesktop())
+        if tray in ("sni", "plasma"):
+            panel = run.stop_at_end(StatusNotifierDesktop(plasma=tray == "plasma"))
             env["DBUS_SESSION_BUS_ADDRESS"] = panel.address
         launcher = run.start_launcher(binary, desktop, env)
         kvdemo.wait_for((world.runtime / "kelvarra-client.socket").exists, kvdemo.START_BOUND, "the launcher")
@@ -41,6 +42,11 @@ def one_run(binary, tray):
             panel.wait_item(launcher)
             panel.watcher.terminate()
             while panel.bus.name_has_owner(WATCHER):
+                time.sleep(0.001)
+        elif tray == "plasma":
+            panel.wait_item(launcher)
+            panel.host.terminate()
+            while panel.host_names():
                 time.sleep(0.001)
         else:
             kvdemo.wait_for(lambda: desktop.xdotool("search", "--onlyvisible", "--class", "kelvarra-client").split(),
@@ -57,7 +63,7 @@ def one_run(binary, tray):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--tray", choices=("sni", "x"), default="sni")
+    parser.add_argument("--tray", choices=("sni", "plasma", "x"), default="sni")
     parser.add_argument("--binary", default=str(e2e.BINARY))
     args = parser.parse_args()
     times = [one_run(args.binary, args.tray) for _ in range(args.runs)]

@@ -8,6 +8,8 @@ asks them to start.
 
 import os
 import select
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -86,6 +88,19 @@ def start_with_ready_line(make_args, what, **popen_args):
     if not line:
         raise RuntimeError(f"{what} did not start (exit code {proc.wait(10)})")
     return proc, line
+
+
+def stop_process_group(proc, grace=10):
+    """Ends a process of ours that leads a session of its own, and all in it."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(proc.pid, sig)
+            proc.wait(grace)
+            return
+        except ProcessLookupError:
+            return
+        except subprocess.TimeoutExpired:
+            continue
 
 
 def stop_process(proc, grace=10):
@@ -312,13 +327,19 @@ class World:
 class Desktop:
     """An X server with a window manager, for a launcher that has no display; with `tray`, a
     notification area (trayer) too. `screen` is its size in device pixels; `dpi`, when given,
-    is the desktop's font resolution (Xft.dpi), which scales Qt's windows by dpi / 96. A failed
-    start stops whatever it had started."""
+    is the desktop's font resolution (Xft.dpi), which scales Qt's windows by dpi / 96. `wm` is
+    the window manager: openbox on Xvfb, or mutter, GNOME's, as a headless Wayland compositor
+    whose XWayland is the X server, as on GNOME's desktop. A failed start stops whatever it had
+    started."""
 
-    def __init__(self, tray=False, screen="1024x768", dpi=None):
+    def __init__(self, tray=False, screen="1024x768", dpi=None, wm="openbox"):
         self.xvfb = self.wm = self.tray = None
+        self.folder = None
         try:
-            self._start(screen)
+            if wm == "mutter":
+                self._start_gnome(screen)
+            else:
+                self._start(screen)
             if dpi:
                 # As xrdb would set it: Qt reads the root window's resources at its start.
                 subprocess.run(["xprop", "-display", self.display, "-root", "-format", "RESOURCE_MANAGER", "8s",
@@ -328,6 +349,27 @@ class Desktop:
         except BaseException:
             self.stop()
             raise
+
+    def _start_gnome(self, screen):
+        # mutter starts XWayland and gives its display to the program it runs; that program
+        # tells it and stays. Its own session bus, so that it finds none of the caller's.
+        self.folder = Path(tempfile.mkdtemp(prefix="kv-gnome-"))
+        told = self.folder / "display"
+        script = f'echo "$DISPLAY $XAUTHORITY" > {told}.part && mv {told}.part {told} && exec sleep infinity'
+        self.wm = subprocess.Popen(
+            ["dbus-run-session", "--", "mutter", "--wayland", "--headless", "--virtual-monitor", screen,
+             "--wayland-display", "kv-gnome", "--", "sh", "-c", script],
+            env=dict(os.environ, XDG_RUNTIME_DIR=str(self.folder)), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_for(told.exists, START_BOUND, "mutter", self.wm)
+        self.display, authority = told.read_text().split()
+        # XWayland lets in only the holders of its cookie: this process and the programs it
+        # starts (the launcher, xprop, xdotool) get it; Xvfb, which asks for none, ignores it.
+        self.authority_before = os.environ.get("XAUTHORITY")
+        os.environ["XAUTHORITY"] = authority
+        wait_for(lambda: b"_NET_SUPPORTING_WM_CHECK" in subprocess.run(
+            ["xprop", "-root", "-display", self.display], capture_output=True, timeout=START_BOUND).stdout,
+            START_BOUND, "mutter on XWayland", self.wm)
 
     def _start(self, screen):
         # Xvfb writes its display number once it accepts clients.
@@ -404,5 +446,14 @@ class Desktop:
 
     def stop(self):
         self.stop_tray()
+        if self.folder:
+            # mutter's session: the bus, mutter, XWayland and the program it runs.
+            stop_process_group(self.wm)
+            shutil.rmtree(self.folder, ignore_errors=True)
+            if hasattr(self, "authority_before"):
+                os.environ.pop("XAUTHORITY", None)
+                if self.authority_before is not None:
+                    os.environ["XAUTHORITY"] = self.authority_before
+            self.folder = None
         for proc in (self.wm, self.xvfb):
             stop_process(proc)

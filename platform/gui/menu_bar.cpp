@@ -284,6 +284,45 @@ bool RightJustifyMenuBarItem(QMenuBar* bar, int position) {
   return true;
 }
 
+namespace {
+
+// While the bar's menus are walked from the keyboard, the bar holds the focus, as in Qt's own
+// keyboard mode: a menu that closes for the next one gives the focus back to the bar, not for a
+// moment to the window's control. That control may be the web view's inner part, which the
+// accessibility tree does not list; a screen reader stops there and says nothing of the menu.
+// The control gets the focus back once no menu of the bar is open.
+class BarFocus : public QObject {
+ public:
+  explicit BarFocus(QMenuBar* bar) : QObject(bar), bar_(bar) {}
+
+  void Take() {
+    QWidget* now = QApplication::focusWidget();
+    if (!now || now == bar_ || !connections_.isEmpty()) return;
+    back_ = now;
+    bar_->setFocus(Qt::MenuBarFocusReason);
+    for (QAction* action : BarMenus(bar_))
+      if (QMenu* menu = action->menu())
+        connections_ << connect(menu, &QMenu::aboutToHide, this, [this] {
+          QTimer::singleShot(0, this, &BarFocus::GiveBackOnceClosed);
+        });
+  }
+
+ private:
+  void GiveBackOnceClosed() {
+    const QAction* active = bar_->activeAction();
+    if (active && active->menu() && active->menu()->isVisible()) return;
+    for (const QMetaObject::Connection& connection : connections_) disconnect(connection);
+    connections_.clear();
+    if (bar_->hasFocus() && back_) back_->setFocus(Qt::PopupFocusReason);
+  }
+
+  QMenuBar* bar_;
+  QPointer<QWidget> back_;
+  QList<QMetaObject::Connection> connections_;
+};
+
+}  // namespace
+
 QAction* RightJustifiedMenuBarItem(QMenuBar* bar) {
   RightJustifiedItem* right = ItemOf(bar);
   return right ? right->Action() : nullptr;
@@ -293,9 +332,12 @@ void AddMenuBarKeys(QMenuBar* bar) {
   QWidget* window = bar->window();
   auto* openBar = new QAction(window);
   openBar->setShortcut(Qt::Key_F10);
-  QObject::connect(openBar, &QAction::triggered, bar, [bar] {
+  auto* focus = new BarFocus(bar);
+  QObject::connect(openBar, &QAction::triggered, bar, [bar, focus] {
     const QList<QAction*> menus = BarMenus(bar);
-    if (!menus.isEmpty()) bar->setActiveAction(menus.first());
+    if (menus.isEmpty()) return;
+    focus->Take();
+    bar->setActiveAction(menus.first());
   });
   auto* toBar = new QAction(window);
   toBar->setShortcuts({QKeySequence(Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)});

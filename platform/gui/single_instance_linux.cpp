@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -104,12 +105,17 @@ void SingleInstance::Listen(const QString& path) {
 }
 
 void SingleInstance::Show(const QByteArray& token) {
-  if (!show_) return;
-  // Qt's Wayland window takes the token from the environment when it asks to be activated,
-  // and removes it; one it did not use is not handed on to the programs the launcher starts.
-  if (!token.isEmpty()) qputenv(kTokenVariable, token);
-  show_();
-  if (!token.isEmpty() && qgetenv(kTokenVariable) == token) qunsetenv(kTokenVariable);
+  if (show_) show_(token);
+}
+
+void ShowWithActivationToken(const QByteArray& token, const std::function<void()>& show) {
+  // Only Qt's Wayland window uses the token, and it removes it once used; one it did not use
+  // is not handed on to the programs the launcher starts.
+  const bool handOver =
+      !token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  if (handOver) qputenv(kTokenVariable, token);
+  show();
+  if (handOver && qgetenv(kTokenVariable) == token) qunsetenv(kTokenVariable);
 }
 
 bool SingleInstance::AskRunning(const QString& path) {

@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's notification area as the tray icon sees it: what kind the desktop has,
-// whether it is there now, and when that may have changed. Qt chooses the kind when the
-// first tray icon is made and keeps it for the run; the host follows that choice.
+// The desktop's notification area as the tray icon sees it: which kind the icon takes, whether
+// that tray is there now, and when that may have changed. Qt settles the kind of its tray icon
+// for the whole run the first time it is asked, so the icon is made only once a tray is there:
+// a panel that starts after the launcher is used too.
 #include <QObject>
 
 namespace kv {
@@ -9,20 +10,24 @@ namespace kv {
 class TrayHost : public QObject {
   Q_OBJECT
  public:
+  enum class Kind { None, StatusNotifier, XEmbed };
+
   // Made before the first tray icon, so that it sees the desktop as Qt does.
   static TrayHost& Instance();
 
-  // Whether an icon can be shown at all this run; where it cannot, showing one only makes
-  // Qt warn.
-  virtual bool CanShowIcon() const = 0;
-  // Whether the notification area is there now.
+  // The kind of the icon: None until a tray first comes, then the one Qt takes, for the run.
+  virtual Kind IconKind() const = 0;
+  // Whether the notification area of that kind is there now.
   virtual bool Available() const = 0;
+  // Whether the desktop has been asked and its answer is still to come; a minimise meanwhile
+  // is decided on the answer.
+  virtual bool Asking() const = 0;
   // Whether a single click on the icon asks for the window: hosts that send only a click
   // (StatusNotifier's Activate) have no double click.
-  virtual bool ClickShowsWindow() const = 0;
+  bool ClickShowsWindow() const { return IconKind() == Kind::StatusNotifier; }
 
  signals:
-  // The notification area may have come or gone: ask Available() again.
+  // The notification area may have come or gone, or an answer came: ask again.
   void MayHaveChanged();
 
  protected:

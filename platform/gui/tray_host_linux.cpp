@@ -1,10 +1,12 @@
 #include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
-#include <QDBusReply>
-#include <QDBusServiceWatcher>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -15,109 +17,168 @@ namespace kv {
 
 namespace {
 
+const QString kBus = QStringLiteral("org.freedesktop.DBus");
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kHostRegistered = QStringLiteral("IsStatusNotifierHostRegistered");
+// The names StatusNotifier hosts (panels) own on the bus while they run.
+const QString kHostPrefixes[] = {QStringLiteral("org.kde.StatusNotifierHost-"),
+                                 QStringLiteral("org.freedesktop.StatusNotifierHost-")};
 constexpr int kAnswerBoundMs = 5000;
 
+bool IsHostName(const QString& name) {
+  for (const QString& prefix : kHostPrefixes)
+    if (name.startsWith(prefix)) return true;
+  return false;
+}
+
 // Asked the way Qt asks when it chooses its tray icon's kind (through the watcher's
-// introspection), so that both come to the same answer.
-bool StatusNotifierHostRegistered() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
+// introspection), so that both come to the same answer. Blocking, as Qt's own question is, and
+// asked once at start, where the window's first showing waits for the answer.
+bool WatcherSaysHostRegistered(QDBusConnection& bus) {
   QDBusInterface watcher(kWatcher, kWatcherPath, kWatcher, bus);
   return watcher.isValid() && watcher.property(qPrintable(kHostRegistered)).toBool();
 }
 
-// A StatusNotifier host on the session bus (Plasma, AppIndicator and most panels today). Qt
-// registers the icon with each watcher that comes; the watcher's name and the hosts it counts
-// tell whether one shows it.
-class StatusNotifierHost final : public TrayHost {
+// Both kinds of tray, watched from the start: a StatusNotifier host on the session bus (Plasma,
+// AppIndicator, waybar and most panels today) and, on X11, an X tray (XEmbed).
+class DesktopTrays final : public TrayHost, private QAbstractNativeEventFilter {
   Q_OBJECT
  public:
-  explicit StatusNotifierHost(QObject* parent) : TrayHost(parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    auto* names =
-        new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(names, &QDBusServiceWatcher::serviceUnregistered, this, [this] { Set(false); });
-    connect(names, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierHost::Ask);
-    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-      bus.connect(kWatcher, kWatcherPath, kWatcher, signal, this, SLOT(Ask()));
+  explicit DesktopTrays(QObject* parent)
+      : TrayHost(parent),
+        bus_(QDBusConnection::sessionBus()),
+        x11_(QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (bus_.isConnected()) {
+      bus_.connect(kBus, QStringLiteral("/org/freedesktop/DBus"), kBus,
+                   QStringLiteral("NameOwnerChanged"), this,
+                   SLOT(NameOwnerChanged(QString, QString, QString)));
+      for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+        bus_.connect(kWatcher, kWatcherPath, kWatcher, signal, this, SLOT(Ask()));
+      if (const QDBusConnectionInterface* names = bus_.interface()) {
+        const QStringList owned = names->registeredServiceNames();
+        for (const QString& name : owned)
+          if (IsHostName(name)) hosts_.insert(name);
+        watcherThere_ = owned.contains(kWatcher);
+        hostNamesSeen_ = !hosts_.isEmpty();
+      }
+      hostRegistered_ = watcherThere_ && WatcherSaysHostRegistered(bus_);
+    }
+    if (x11_) {
+      xTray_ = XTrayPresent();
+      qApp->installNativeEventFilter(this);
+    }
+    Choose();
+  }
+  ~DesktopTrays() override {
+    if (x11_) qApp->removeNativeEventFilter(this);
   }
 
-  bool CanShowIcon() const override { return true; }
-  bool Available() const override { return present_; }
-  bool ClickShowsWindow() const override { return true; }
+  Kind IconKind() const override { return kind_; }
+  bool Available() const override {
+    switch (kind_) {
+      case Kind::StatusNotifier: return StatusNotifierShown();
+      case Kind::XEmbed: return QSystemTrayIcon::isSystemTrayAvailable();  // Qt's kind is set now
+      case Kind::None: break;
+    }
+    return false;
+  }
+  bool Asking() const override { return answered_ != asked_; }
 
  private slots:
-  // Asks a watcher that came, or whose hosts changed, whether a host shows its items. Asked
-  // at once, so that a minimise right after the panel's return already finds it; a watcher
-  // that does not answer within the bound counts as none.
+  void NameOwnerChanged(const QString& name, const QString&, const QString& owner) {
+    if (name == kWatcher) {
+      // A watcher that came (or took over the name) is asked; until it answers, the last
+      // answer stands.
+      watcherThere_ = !owner.isEmpty();
+      if (watcherThere_)
+        Ask();
+      else
+        hostRegistered_ = false;
+      Changed();
+    } else if (IsHostName(name)) {
+      if (owner.isEmpty()) {
+        hosts_.remove(name);
+      } else {
+        hosts_.insert(name);
+        hostNamesSeen_ = true;
+      }
+      Changed();
+    }
+  }
+
+  // Asks the watcher, without waiting for it, whether a host shows its items; only the answer
+  // to the latest question counts. A watcher that does not answer within the bound counts as
+  // none.
   void Ask() {
     QDBusMessage get = QDBusMessage::createMethodCall(
         kWatcher, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << kWatcher << kHostRegistered;
-    const QDBusReply<QDBusVariant> reply =
-        QDBusConnection::sessionBus().call(get, QDBus::Block, kAnswerBoundMs);
-    Set(reply.isValid() && reply.value().variant().toBool());
+    const int asked = ++asked_;
+    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(get, kAnswerBoundMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, asked] {
+      answer->deleteLater();
+      if (asked != asked_) return;
+      const QDBusPendingReply<QDBusVariant> reply = *answer;
+      hostRegistered_ = reply.isValid() && reply.value().variant().toBool();
+      answered_ = asked;
+      Changed();
+    });
   }
 
  private:
-  void Set(bool present) {
-    if (present == present_) return;
-    present_ = present;
+  // A watcher that counts a host, and, where hosts own names of their own, one of them still
+  // runs: Plasma's watcher (in kded) outlives the panel and goes on counting its host.
+  bool StatusNotifierShown() const {
+    return watcherThere_ && hostRegistered_ && (hosts_.size() > 0 || !hostNamesSeen_);
+  }
+
+  // The first tray that is there decides the icon's kind, as Qt decides it when the icon is
+  // made: a StatusNotifier host before an X tray.
+  void Choose() {
+    if (kind_ != Kind::None) return;
+    if (StatusNotifierShown())
+      kind_ = Kind::StatusNotifier;
+    else if (xTray_)
+      kind_ = Kind::XEmbed;
+  }
+
+  void Changed() {
+    Choose();
     emit MayHaveChanged();
   }
 
-  bool present_ = true;
-};
-
-// An X tray (XEmbed). It announces itself to the root window and goes with its window: a
-// client message or a window destroyed may mean it came or went.
-class XEmbedHost final : public TrayHost, private QAbstractNativeEventFilter {
- public:
-  explicit XEmbedHost(QObject* parent) : TrayHost(parent) { qApp->installNativeEventFilter(this); }
-  ~XEmbedHost() override { qApp->removeNativeEventFilter(this); }
-
-  bool CanShowIcon() const override { return true; }
-  bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
-  bool ClickShowsWindow() const override { return false; }
-
- private:
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (!posted_ && MayChangeTray(type, message)) {
       // Asked once Qt itself has seen the event.
       posted_ = true;
       QTimer::singleShot(0, this, [this] {
         posted_ = false;
-        emit MayHaveChanged();
+        xTray_ = XTrayPresent();
+        Changed();
       });
     }
     return false;
   }
 
+  QDBusConnection bus_;
+  const bool x11_;
+  Kind kind_ = Kind::None;
+  bool watcherThere_ = false;
+  bool hostRegistered_ = false;
+  QSet<QString> hosts_;
+  bool hostNamesSeen_ = false;
+  bool xTray_ = false;
+  int asked_ = 0;
+  int answered_ = 0;
   bool posted_ = false;
-};
-
-// No notification area for this run: Qt has no X tray outside X11 (native Wayland), and it
-// takes a StatusNotifier host only when one is there at start.
-class NoHost final : public TrayHost {
- public:
-  using TrayHost::TrayHost;
-  bool CanShowIcon() const override { return false; }
-  bool Available() const override { return false; }
-  bool ClickShowsWindow() const override { return false; }
 };
 
 }  // namespace
 
 TrayHost& TrayHost::Instance() {
-  static TrayHost* host = []() -> TrayHost* {  // lives as long as the QApplication
-    if (StatusNotifierHostRegistered()) return new StatusNotifierHost(qApp);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) return new XEmbedHost(qApp);
-    return new NoHost(qApp);
-  }();
+  static TrayHost* host = new DesktopTrays(qApp);  // lives as long as the QApplication
   return *host;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The notification-area icon with minimise-to-tray, in an X tray or with a StatusNotifier host.
 // Where the desktop has no tray, minimising never hides the window, and a window hidden in a
-// tray that goes away is shown again, so the user cannot lose it.
+// tray that goes away is shown again, so the user cannot lose it. The icon is made once a tray
+// is there, also one that comes after the start.
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -17,7 +21,7 @@ class TCoolTrayIcon : public QObject {
   explicit TCoolTrayIcon(QWidget* mainForm);
 
   void SetHint(const QString& hint);
-  void SetIcon(const class QIcon& icon);
+  void SetIcon(const QIcon& icon);
   void SetPopupMenu(QMenu* menu);
   void SetIconVisible(bool visible);
   bool MinimizeToTray = true;
@@ -43,11 +47,23 @@ class TCoolTrayIcon : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Makes the icon once the desktop has a tray, with what it was given before.
+  void MakeIconWhenTrayCame();
+  void HideToTray();
+
   QWidget* mainForm_;
   QSystemTrayIcon* icon_ = nullptr;
+  QString hint_;
+  QIcon picture_;
+  QPointer<QMenu> menu_;
+  bool iconVisible_ = false;
   bool trayAvailable_ = false;
   // A minimise asked to hide the window, and nothing has shown it since.
   bool hidePending_ = false;
+  // A minimise came while the desktop's answer on its tray was awaited.
+  bool hideOnAnswer_ = false;
+  // Shown again, and not yet on screen since.
+  bool comingBack_ = false;
 };
 
 }  // namespace kv

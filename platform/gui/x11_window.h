@@ -29,4 +29,8 @@ void SetWindowManagerOwner(QWindow* window, QWindow* owner);
 // to the root window.
 bool MayChangeTray(const QByteArray& eventType, const void* message);
 
+// Whether an X tray owns its selection (_NET_SYSTEM_TRAY_S<screen>) now. Asked without Qt's
+// tray code, which settles its own choice of tray for the run when it is first asked.
+bool XTrayPresent();
+
 }  // namespace kv

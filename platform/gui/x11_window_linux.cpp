@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace kv {
@@ -118,6 +119,23 @@ bool MayChangeTray(const QByteArray& eventType, const void* message) {
   if (eventType != "xcb_generic_event_t") return false;
   const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
   return kind == XCB_DESTROY_NOTIFY || kind == XCB_CLIENT_MESSAGE;
+}
+
+bool XTrayPresent() {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  int screen = 0;
+  for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem;
+       xcb_screen_next(&roots), ++screen) {
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    const xcb_atom_t selection = Atom(c, name.c_str());
+    if (selection == XCB_ATOM_NONE) continue;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr),
+        &std::free);
+    if (owner && owner->owner != XCB_WINDOW_NONE) return true;
+  }
+  return false;
 }
 
 }  // namespace kv

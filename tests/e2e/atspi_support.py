@@ -132,6 +132,41 @@ class Tree:
     def has(self, accessible, state):
         return accessible.getState().contains(state)
 
+    def focus_events(self):
+        """A recorder of the focus as a screen reader follows it: the objects that gain it, in
+        order (FocusEvents)."""
+        return FocusEvents(self.atspi)
+
+
+class FocusEvents:
+    """The objects that gain the focus, in order, as (role, name, whether its parent lists it):
+    a screen reader stops on each and drops one its parent does not list. AT-SPI hands the
+    events over while record() runs the main loop."""
+
+    def __init__(self, atspi):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.gained = []
+        self.listener = atspi.EventListener.new(self._on)
+        self.listener.register("object:state-changed:focused")
+
+    def _on(self, event):
+        if not event.detail1:
+            return
+        source = event.source
+        parent = source.parent
+        listed = parent is not None and any(parent.getChildAtIndex(i) == source for i in range(parent.childCount))
+        self.gained.append((source.getRoleName(), source.name, listed))
+
+    def record(self):
+        """Hands over the events that came; returns all gained so far."""
+        while self.context.iteration(False):
+            pass
+        return self.gained
+
+    def stop(self):
+        self.listener.deregister("object:state-changed:focused")
+
 
 def for_module():
     """An accessibility bus for the test module being set up, stopped at the module's end:

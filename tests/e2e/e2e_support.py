@@ -130,15 +130,7 @@ class Weston:
 
     def stop(self):
         """Ends weston and its clients (its process group)."""
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(self.process.pid, sig)
-                self.process.wait(10)
-                break
-            except ProcessLookupError:
-                break
-            except subprocess.TimeoutExpired:
-                continue
+        kvdemo.stop_process_group(self.process)
         self.log.close()
 
 
@@ -309,12 +301,26 @@ class LauncherTestCase(unittest.TestCase):
                 if attempt == 2:
                     raise
 
-    def tray_menu(self, *keys):
-        """Opens the tray icon's menu and presses `keys` in it."""
+    def open_tray_menu(self):
+        """Opens the tray icon's menu with a right click; returns its windows. Right after its
+        menu was used from the keyboard, the icon misses the first click: the click is then given
+        again from off the icon, four times at the most."""
         kvdemo.wait_for(self.tray_icon, START_TIMEOUT, "the tray icon", self.launcher)
         before = self.launcher_windows()
-        self.click_tray_icon(button=3)
-        kvdemo.wait_for(lambda: self.launcher_windows() - before, STEP_TIMEOUT, "the tray menu")
+        for attempt in range(5):
+            if attempt:
+                self.desktop.xdotool("mousemove", "0", "0")
+            self.click_tray_icon(button=3)
+            try:  # the first click is missed often: the next comes soon
+                return kvdemo.wait_for(lambda: self.launcher_windows() - before, 2 if attempt == 0 else STEP_TIMEOUT / 10,
+                                       "the tray menu", self.launcher)
+            except TimeoutError:
+                if attempt == 4:
+                    raise
+
+    def tray_menu(self, *keys):
+        """Opens the tray icon's menu and presses `keys` in it."""
+        self.open_tray_menu()
         self.desktop.xdotool("key", "--clearmodifiers", *keys)
 
     def active_window(self):

@@ -1,9 +1,13 @@
 """A StatusNotifier desktop on a private D-Bus session bus, for the desktop tests: the bus
-(dbus-daemon), a small watcher that is its own host, and a client that reads and clicks the
-items as a panel does.
+(dbus-daemon), a small watcher that is its own host (or, as on KDE Plasma, a watcher and a
+panel that is the host in a process of its own), and a client that reads and clicks the items
+as a panel does.
 
-Run as a program (`status_notifier.py ADDRESS`), it is the watcher and host: it owns
-org.kde.StatusNotifierWatcher on the bus at ADDRESS and serves until it is ended.
+Run as a program (`status_notifier.py ADDRESS [watcher|host]`), it is the watcher and host: it
+owns org.kde.StatusNotifierWatcher on the bus at ADDRESS and serves until it is ended. With
+`watcher` it is the watcher alone, which goes on counting a host whose name has gone, as
+Plasma's does; with `host`, a host alone (org.kde.StatusNotifierHost-<pid>) that registers
+with the watcher.
 """
 
 import os
@@ -46,14 +50,21 @@ WATCHER_XML = """<node>
 </node>"""
 
 
-def serve(address):
-    """The watcher and host, until the process is ended."""
+def serve(address, role="both"):
+    """The watcher and host (or the one `role` names), until the process is ended."""
     import dbus.service
     from dbus.mainloop.glib import DBusGMainLoop
     from gi.repository import GLib
 
     DBusGMainLoop(set_as_default=True)
     bus = dbus.bus.BusConnection(address)
+    host = f"org.kde.StatusNotifierHost-{os.getpid()}"
+    if role == "host":
+        name = dbus.service.BusName(host, bus)
+        bus.get_object(WATCHER, WATCHER_PATH).RegisterStatusNotifierHost(host, dbus_interface=WATCHER)
+        GLib.MainLoop().run()
+        del name
+        return
 
     class Watcher(dbus.service.Object):
         def __init__(self):
@@ -99,33 +110,58 @@ def serve(address):
             return WATCHER_XML
 
     watcher = Watcher()
-    # The host is this process too, under a host's name of its own.
-    host = f"org.kde.StatusNotifierHost-{os.getpid()}"
-    names = [dbus.service.BusName(host, bus), dbus.service.BusName(WATCHER, bus)]
-    watcher.RegisterStatusNotifierHost(host)
+    names = [dbus.service.BusName(WATCHER, bus)]
+    if role == "both":
+        # The host is this process too, under a host's name of its own.
+        names.append(dbus.service.BusName(host, bus))
+        watcher.RegisterStatusNotifierHost(host)
     GLib.MainLoop().run()
     del names
 
 
 class StatusNotifierDesktop:
-    """A private session bus with a StatusNotifier watcher and host on it. A failed start
-    stops whatever it had started."""
+    """A private session bus with a StatusNotifier watcher and host on it; with `plasma`, as
+    two processes (the watcher outlives the host); with `started` false, the bus alone until
+    start_watcher. A failed start stops whatever it had started."""
 
-    def __init__(self):
-        self.daemon = self.watcher = None
+    def __init__(self, plasma=False, started=True):
+        self.daemon = self.watcher = self.host = None
+        self.plasma = plasma
         try:
             self.daemon, self.address = e2e.start_session_bus()
             self.bus = dbus.bus.BusConnection(self.address)
-            self.start_watcher()
+            if started:
+                self.start_watcher()
         except BaseException:
             self.stop()
             raise
 
+    def _serve(self, role):
+        return subprocess.Popen([sys.executable, __file__, self.address, role], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL)
+
     def start_watcher(self):
-        """Starts the watcher and host; returns once it owns its name."""
-        self.watcher = subprocess.Popen([sys.executable, __file__, self.address], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL)
+        """Starts the watcher and host; returns once the watcher owns its name and counts the
+        host."""
+        self.watcher = self._serve("watcher" if self.plasma else "both")
         kvdemo.wait_for(lambda: self.bus.name_has_owner(WATCHER), kvdemo.START_BOUND, "the StatusNotifier watcher", self.watcher)
+        if self.plasma:
+            self.host = self._serve("host")
+            kvdemo.wait_for(self.host_registered, kvdemo.START_BOUND, "the StatusNotifier host", self.host)
+
+    def host_registered(self):
+        """What the watcher answers when asked whether a host is there."""
+        watcher = self.bus.get_object(WATCHER, WATCHER_PATH)
+        return bool(watcher.Get(WATCHER, "IsStatusNotifierHostRegistered", dbus_interface=PROPERTIES))
+
+    def host_names(self):
+        return [n for n in self.bus.list_names() if str(n).startswith("org.kde.StatusNotifierHost-")]
+
+    def stop_host(self):
+        """Ends the panel that is the host, as plasmashell that crashes; returns once its name
+        is gone. The watcher stays and goes on counting it."""
+        kvdemo.stop_process(self.host)
+        kvdemo.wait_for(lambda: not self.host_names(), kvdemo.START_BOUND, "the host's name to go")
 
     def stop_watcher(self):
         """Ends the watcher and host (as a panel that crashes); returns once its name is gone."""
@@ -173,9 +209,9 @@ class StatusNotifierDesktop:
                    dbus_interface=MENU)
 
     def stop(self):
-        for proc in (self.watcher, self.daemon):
+        for proc in (self.host, self.watcher, self.daemon):
             kvdemo.stop_process(proc)
 
 
 if __name__ == "__main__":
-    serve(sys.argv[1])
+    serve(*sys.argv[1:3])

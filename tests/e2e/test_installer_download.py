@@ -1,7 +1,8 @@
 """An add-on pack installer served slowly: while it arrives the window is painted and its
-progress bar moves, no command of the launcher runs, and the desktop can end it all: the
-window manager's close cancels the download and closes as usual, the session's end cancels it
-and ends as a session end does. A partial file left by a killed run is gone after a start."""
+progress bar moves, no command of the launcher runs (nor a second start's request), and the
+desktop can end it all: the window manager's close cancels the download and closes as usual,
+the session's end cancels it and ends as a session end does. A partial file left by a killed
+run is gone after a start."""
 
 import signal
 import subprocess
@@ -85,6 +86,8 @@ class InstallerDownload(e2e.LauncherTestCase):
         self.press_on_main("F2")
         self.desktop.xdotool("key", "--clearmodifiers", "ctrl+F4")
         self.click(self.main, 18, 12)
+        # A second start meanwhile asks for the window and ends; the request is dropped.
+        self.assertEqual(self.run_launcher().wait(e2e.STEP_TIMEOUT), 0)
 
         # A spot covered by another window and uncovered again is painted anew; the keys and
         # the click came before, so they have been dealt with by then.

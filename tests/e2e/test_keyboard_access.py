@@ -1,7 +1,8 @@
 """Keyboard and screen-reader use of the real launcher on a desktop: the accessibility tree
 (AT-SPI) gives the three windows their roles and names every field, list and progress bar
 and the menu bar's "Připojit na KvR!"; the dialogs take Escape and Enter; F10, the arrows,
-F6 and Enter reach and run "Připojit na KvR!", also out of the web page."""
+F6 and Enter reach and run "Připojit na KvR!", also out of the web page; walking the bar and
+the Settings fields, the focus stops only on named objects that the tree lists."""
 
 import unittest
 
@@ -150,6 +151,36 @@ class KeyboardAccess(e2e.LauncherTestCase):
         started = self.wait(world.started, "the game to be started")
         self.assertEqual([program for _, program in started], [e2e.GAME_FOLDER + "wow.exe"])
 
+    def test_the_focus_walks_the_menu_bar_and_the_settings_fields_on_named_listed_objects(self):
+        self.start(dict(QUIET, RadioButton1={"Boolean": 1}))  # the news page, whose view has the focus
+        self.wait(lambda: kvdemo.shows_news_page(self.desktop.capture(self.main)), "the news page")
+        self.desktop.xdotool("windowactivate", "--sync", self.main)
+        events = TREE.focus_events()
+        self.addCleanup(events.stop)
+
+        def walk(keys, last):
+            """Types `keys`; returns the stops once the focus is on `last` (role, name)."""
+            start = len(events.record())
+            self.key(*keys)
+            self.wait(lambda: events.record()[start:] and events.record()[-1][:2] == last, f"the focus on {last}")
+            return events.record()[start:]
+
+        # Along the bar: each menu's first entry is where the focus stays.
+        stops = walk(["F10"], ("menu item", "Menu"))
+        stops += walk(["Right"], ("menu item", "Aktuality"))
+        stops += walk(["Right"], ("menu item", CONNECT))
+        self.assertEqual([stop for stop in stops if not (stop[1].strip() and stop[2])], [], stops)
+        self.key("Escape", "Escape")
+
+        # The Servery tab of Settings, field by field.
+        self.press_on_main("F2")
+        settings = self.wait(lambda: self.windows("Nastavení"), "Nastavení")[0]
+        self.desktop.xdotool("windowactivate", "--sync", settings)
+        stops = walk(["ctrl+Tab"], ("page tab", "Servery"))
+        for field in (("tree", "Seznam serverů"), ("text", "Název: "), ("text", "Adresa serveru:"),
+                      ("text", "Cesta ke spouštěcímu souboru:")):
+            stops += walk(["Tab"], field)
+        self.assertEqual([stop for stop in stops if not (stop[1].strip() and stop[2])], [], stops)
 
 if __name__ == "__main__":
     unittest.main()

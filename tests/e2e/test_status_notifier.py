@@ -1,6 +1,7 @@
 """The tray icon with a StatusNotifier host (KDE Plasma, AppIndicator and most panels today), on
 an X desktop without an X tray: the item with the program's name and icon, a click that shows
-the window hidden in the tray, the menu's commands, and a panel that goes and comes back. The
+the window hidden in the tray, the menu's commands, a panel that goes and comes back, a panel
+that goes while its watcher stays (as on Plasma), and one that starts after the launcher. The
 host is a small watcher on a private session bus (status_notifier.py)."""
 
 import shutil
@@ -14,22 +15,33 @@ HIDDEN = dict(e2e.QUIET, **e2e.HIDDEN_IN_TRAY)
 
 
 class StatusNotifierTray(e2e.LauncherTestCase):
-    def start(self, world):
-        """The launcher, hidden in the tray of a StatusNotifier host; returns its item."""
-        self.panel = StatusNotifierDesktop()
+    def start(self, world, **panel):
+        """The launcher, hidden in the tray of a StatusNotifier host (StatusNotifierDesktop's
+        options in `panel`); returns its item."""
+        self.panel = StatusNotifierDesktop(**panel)
         self.addCleanup(self.panel.stop)
         self.start_launcher(world, env={"DBUS_SESSION_BUS_ADDRESS": self.panel.address}, shown=False)
         item = self.panel.wait_item(self.launcher)
         self.assertEqual(self.windows(), [])
         return item
 
-    def wait_shown(self, what):
-        self.main = kvdemo.wait_for(self._main_window, e2e.STEP_TIMEOUT, what, self.launcher)
+    def wait_shown(self, what, bound=e2e.STEP_TIMEOUT):
+        self.main = kvdemo.wait_for(self._main_window, bound, what, self.launcher)
 
     def withdrawn(self):
         """Whether the main window is hidden (in the tray), not only minimised."""
         state = self.xprop(self.main, "WM_STATE")
         return "Normal" not in state and "Iconic" not in state
+
+    def hides_to_a_panel_that_comes(self):
+        """Starts the panel; its item comes, minimising hides to it and its click shows the
+        window again."""
+        self.panel.start_watcher()
+        item = self.panel.wait_item(self.launcher)
+        self.desktop.xdotool("windowminimize", self.main)
+        kvdemo.wait_for(self.withdrawn, e2e.STEP_TIMEOUT, "the window to go to the tray")
+        self.panel.activate(item)
+        self.wait_shown("the window after the click")
 
     def test_the_item_carries_the_programs_name_and_icon_and_its_click_shows_the_window(self):
         world = self.make_world(pack_installed="1.2")  # checks find nothing new: no question box
@@ -83,12 +95,24 @@ class StatusNotifierTray(e2e.LauncherTestCase):
         self.desktop.xdotool("windowactivate", "--sync", self.main)
 
         # A panel that comes gets the item again, and minimising hides to it again.
-        self.panel.start_watcher()
-        item = self.panel.wait_item(self.launcher)
-        self.desktop.xdotool("windowminimize", self.main)
-        kvdemo.wait_for(self.withdrawn, e2e.STEP_TIMEOUT, "the window to go to the tray")
-        self.panel.activate(item)
-        self.wait_shown("the window after the click")
+        self.hides_to_a_panel_that_comes()
+
+    def test_a_panel_that_goes_while_its_watcher_stays_shows_the_window_within_2_s(self):
+        world = self.make_world()
+        world.seed_store(HIDDEN)
+        self.start(world, plasma=True)
+        self.panel.stop_host()
+        self.assertTrue(self.panel.host_registered())  # the watcher still counts the host
+        self.wait_shown("the window after the host went", bound=2)
+
+    def test_a_panel_that_starts_after_the_launcher_gets_the_item_and_minimising_hides_to_it(self):
+        world = self.make_world()
+        world.seed_store(dict(e2e.QUIET, CheckBox7={"Boolean": 1}))  # minimise to the tray
+        self.panel = StatusNotifierDesktop(started=False)
+        self.addCleanup(self.panel.stop)
+        self.start_launcher(world, env={"DBUS_SESSION_BUS_ADDRESS": self.panel.address})
+
+        self.hides_to_a_panel_that_comes()
 
 
 if __name__ == "__main__":

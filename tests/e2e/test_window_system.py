@@ -1,6 +1,7 @@
 """The windowing system the launcher runs on: X11 where DISPLAY is set, also on a Wayland
 desktop (XWayland); native Wayland on request or where only Wayland is there, on Weston's
-headless compositor; and no display at all, said in one line with exit code 1."""
+headless compositor; no display at all, said in one line with exit code 1; and a second start
+that brings a minimised window back under each X11 window manager tried."""
 
 import os
 import subprocess
@@ -80,15 +81,35 @@ class CommandLine(unittest.TestCase):
                 self.assertFalse((runtime / "kelvarra-client.socket").exists(), "no window was started")
 
 
+class WindowManagers(e2e.LauncherTestCase):
+    def test_a_second_start_restores_a_minimised_window_and_raises_it_under_each_window_manager(self):
+        for wm in ("openbox", "mutter"):  # mutter: GNOME's, with the launcher on its XWayland
+            with self.subTest(wm):
+                world = self.make_world()
+                world.seed_store(QUIET)
+                self.start_launcher(world, desktop={"wm": wm})
+                self.desktop.xdotool("windowminimize", self.main)
+                kvdemo.wait_for(lambda: "Iconic" in self.xprop(self.main, "WM_STATE"), e2e.STEP_TIMEOUT,
+                                "the window to be minimised")
+                second = self.run_launcher()
+                self.assertEqual(second.wait(e2e.STEP_TIMEOUT), 0)
+                kvdemo.wait_for(lambda: "Normal" in self.xprop(self.main, "WM_STATE"), e2e.STEP_TIMEOUT,
+                                "the window restored", self.launcher)
+                kvdemo.wait_for(lambda: self.active_window() == self.main, e2e.STEP_TIMEOUT,
+                                "the window in front", self.launcher)
+                self.doCleanups()
+
+
 class Wayland(e2e.LauncherTestCase):
     def start_on(self, world, env, x11=False, panel=False):
-        """Weston, a web server, maybe a StatusNotifier panel and an X desktop, and the launcher
-        with `env` on top of the Wayland session's environment; returns once it listens."""
+        """Weston, a web server, maybe a StatusNotifier panel (with `panel` "later", its bus
+        alone until start_watcher) and an X desktop, and the launcher with `env` on top of the
+        Wayland session's environment; returns once it listens."""
         self.weston = e2e.Weston(world.runtime)
         self.addCleanup(self.weston.stop)
         session = {"WAYLAND_DISPLAY": self.weston.SOCKET, "XDG_SESSION_TYPE": "wayland"}
         if panel:
-            self.panel = StatusNotifierDesktop()
+            self.panel = StatusNotifierDesktop(started=panel != "later")
             self.addCleanup(self.panel.stop)
             session["DBUS_SESSION_BUS_ADDRESS"] = self.panel.address
         self.start_launcher(world, env=dict(session, **env), shown=False, x11=x11)
@@ -122,6 +143,18 @@ class Wayland(e2e.LauncherTestCase):
         self.assertEqual(second.wait(e2e.STEP_TIMEOUT), 0)
         self.wait_news_page()
         self.assertIsNone(self.launcher.poll())
+
+    def test_native_wayland_takes_a_panel_that_starts_after_the_launcher(self):
+        world = self.make_world()
+        world.seed_store(dict(QUIET, CheckBox7={"Boolean": 1}))  # minimise to the tray
+        self.start_on(world, {"QT_QPA_PLATFORM": "wayland"}, panel="later")  # as sway with waybar at login
+        self.wait_news_page()
+        self.panel.start_watcher()
+        item = self.panel.wait_item(self.launcher)
+        self.panel.click_menu_entry(item, "Shovat")
+        self.wait_news_page(shown=False)
+        self.panel.activate(item)
+        self.wait_news_page()
 
     def test_with_only_wayland_it_runs_there_without_a_tray_and_without_x11_warnings(self):
         world = self.make_world()

@@ -1,7 +1,7 @@
 // One launcher per user: a later start of the real program asks the running launcher for its
 // window and ends, handing over the activation token its desktop gave it. The running
-// launcher holds the token where Qt's Wayland window takes it while the window is shown, and
-// nowhere after, so that the programs it starts later do not inherit it.
+// launcher hands the token to its handler and writes nothing into its environment, which a
+// worker thread may be reading meanwhile.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -22,8 +22,12 @@ TEST(SingleInstance, ALaterStartAsksForTheWindowWithItsActivationToken) {
   EnvVar ownToken("XDG_ACTIVATION_TOKEN", std::nullopt);
   SingleInstance running;
   ASSERT_TRUE(running.Claim());
-  std::vector<QByteArray> tokens;  // as the window saw it, for each show
-  running.OnShowRequest([&] { tokens.push_back(qgetenv("XDG_ACTIVATION_TOKEN")); });
+  std::vector<QByteArray> tokens;       // as the handler got it, for each show
+  std::vector<QByteArray> environment;  // the variable meanwhile
+  running.OnShowRequest([&](const QByteArray& token) {
+    tokens.push_back(token);
+    environment.push_back(qgetenv("XDG_ACTIVATION_TOKEN"));
+  });
 
   const struct {
     std::optional<QString> token;  // the later start's
@@ -50,6 +54,7 @@ TEST(SingleInstance, ALaterStartAsksForTheWindowWithItsActivationToken) {
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0);
     EXPECT_EQ(tokens.back(), c.seen);
+    EXPECT_EQ(environment.back(), QByteArray());
     EXPECT_TRUE(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty());
   }
 }
