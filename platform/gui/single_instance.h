@@ -22,8 +22,9 @@ class SingleInstance : public QObject {
   // activation token (XDG_ACTIVATION_TOKEN) in the environment when it brought one.
   void OnShowRequest(std::function<void()> show) { show_ = std::move(show); }
 
-  // The folder of the socket and its lock: $XDG_RUNTIME_DIR, else a private folder of ours
-  // (mode 0700) in the temp folder. Empty when neither can be used safely.
+  // The folder of the socket and its lock: $XDG_RUNTIME_DIR where the lock can be made,
+  // else a private folder of ours (mode 0700) in the temp folder. Empty when neither can be
+  // used safely.
   static std::string Folder();
 
  private:

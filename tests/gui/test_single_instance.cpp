@@ -3,6 +3,9 @@
 // launcher holds the token where Qt's Wayland window takes it while the window is shown, and
 // nowhere after, so that the programs it starts later do not inherit it.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QTest>
@@ -52,4 +55,36 @@ TEST(SingleInstance, ALaterStartAsksForTheWindowWithItsActivationToken) {
     EXPECT_EQ(tokens.back(), c.seen);
     EXPECT_TRUE(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty());
   }
+}
+
+// A runtime folder that takes no files (mounted read-only) must not let a second launcher run
+// beside the first: both meet in the private folder instead.
+TEST(SingleInstance, AReadOnlyRuntimeFolderFallsBackToThePrivateFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only mount needs root";
+  TempHome home;
+  const std::filesystem::path runtime = home.Root() / "run";
+  std::filesystem::create_directories(runtime);
+  // A mount of this process's own, which the later start inherits and nobody else sees.
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_EQ(mount("tmpfs", runtime.c_str(), "tmpfs", MS_RDONLY, nullptr), 0);
+  EnvVar runtimeDir("XDG_RUNTIME_DIR", runtime.string());
+  EnvVar tmp("TMPDIR", home.Root().string());
+  SingleInstance running;
+  ASSERT_TRUE(running.Claim());
+  EXPECT_EQ(SingleInstance::Folder(),
+            (home.Root() / ("kelvarra-client-" + std::to_string(getuid()))).string());
+  int shows = 0;
+  running.OnShowRequest([&] { ++shows; });
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess later;
+  later.setProcessEnvironment(env);
+  later.start(QString::fromStdString((BinaryDir() / "kelvarra-client").string()), {});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows == 1; }, 60000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(later.exitCode(), 0);
+  if (later.state() != QProcess::NotRunning) later.kill(), later.waitForFinished();
+  umount(runtime.c_str());
 }
