@@ -164,7 +164,9 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   TForm* about_ = nullptr;
   TForm* settings_ = nullptr;
   void OpenLocalDocument(const char* file, const char* missingMessage);
-  QAction* AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)());
+  // `closes`: the handler only closes the window ("Konec"), and acts while a download runs.
+  QAction* AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)(),
+                     bool closes = false);
 };
 
 // The main window by its form name; set by its constructor. Other windows reach it only

@@ -1,5 +1,6 @@
 #include "update/installer.h"
 
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -39,14 +40,33 @@ class DeleteOnExit {
   bool keepInstaller_ = false;
 };
 
+// Downloads `url` into `file` off the window's thread, which stays painted and closable
+// meanwhile; `poll` follows the transfer there. True when a close request came: the
+// download was cancelled.
+bool DownloadKeepingWindowAlive(MainWindowPort& window, const std::string& url,
+                                const WinPath& file, const TransferBounds& bounds, bool& fetched,
+                                const std::function<void(const TransferControl&)>& poll = {}) {
+  TransferControl transfer;
+  fetched = false;
+  return window.RunKeepingWindowAlive(
+      [&] { fetched = DownloadFile(url, file, bounds, &transfer); }, [&] { transfer.Cancel(); },
+      [&] {
+        if (poll) poll(transfer);
+      });
+}
+
 }  // namespace
 
-bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value) {
+VersionFetch FetchVersionFile(MainWindowPort& window, const char* urlPath, const char* tempName,
+                              AnsiString& value) {
   const WinPath file = GetTempFolder() + tempName;
-  if (!DownloadFile(ProjectUrl(urlPath), file, kSmallFileBounds)) return false;
+  bool fetched = false;
+  if (DownloadKeepingWindowAlive(window, ProjectUrl(urlPath), file, kSmallFileBounds, fetched))
+    return VersionFetch::Closing;
+  if (!fetched) return VersionFetch::Failed;
   ReadLastLine(file, value);
   DeleteFile(file);
-  return true;
+  return VersionFetch::Read;
 }
 
 AnsiString SignatureRefusalText() { return A("Stažený soubor nemá platný podpis, nebyl spuštěn."); }
@@ -55,15 +75,13 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
                                         const WinPath& file, const AnsiString& offeredVersion) {
   ShowDownloadStarted(window);
   const std::string url = ProjectUrl(urlPath);
-  // Installers may take long: the transfer runs off the window's thread, which stays
-  // painted and closable meanwhile.
-  TransferControl transfer;
   bool fetched = false;
-  const bool closing = window.RunKeepingWindowAlive(
-      [&] { fetched = DownloadFile(url, file, kInstallerBounds, &transfer); },
-      [&] { transfer.Cancel(); },
-      [&] { ShowDownloadProgress(window, transfer.Received(), transfer.Announced()); });
-  if (closing) return InstallerOutcome::Cancelled;
+  if (DownloadKeepingWindowAlive(window, url, file, kInstallerBounds, fetched,
+                                 [&](const TransferControl& transfer) {
+                                   ShowDownloadProgress(window, transfer.Received(),
+                                                        transfer.Announced());
+                                 }))
+    return InstallerOutcome::Cancelled;
   if (!fetched) {
     ShowDownloadProgress(window, 0, 0);  // a failed download leaves the started state
     window.SetStatus(A("Chyba při Stahování souboru"));
@@ -72,7 +90,10 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
   const WinPath sigFile = file + ".minisig";
   DeleteOnExit cleanup(file, sigFile);
   // Only a signature fetched now counts; a failed fetch may leave an older file behind.
-  const bool haveSignature = DownloadFile(url + ".minisig", sigFile, kSmallFileBounds);
+  bool haveSignature = false;
+  if (DownloadKeepingWindowAlive(window, url + ".minisig", sigFile, kSmallFileBounds,
+                                 haveSignature))
+    return InstallerOutcome::Cancelled;  // the installer goes with the cleanup
   ShowDownloadFinished(window);
 
   // The signature must name what was asked for: this installer at the version offered.

@@ -9,10 +9,15 @@
 
 namespace kv {
 
+enum class VersionFetch { Read, Failed, Closing };
+
 // Downloads the version file at `urlPath` into the temporary folder as `tempName`, reads
-// its last line into `value` and deletes it. False when the download failed. A file that
-// cannot be read raises IoError and stays where it is.
-bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value);
+// its last line into `value` and deletes it. Failed when the download failed. A file that
+// cannot be read raises IoError and stays where it is. The file arrives while the window
+// stays painted and closable: a close request meanwhile cancels it (Closing, nothing read);
+// the caller then stops.
+VersionFetch FetchVersionFile(MainWindowPort& window, const char* urlPath, const char* tempName,
+                              AnsiString& value);
 
 enum class InstallerOutcome { DownloadFailed, Refused, Started, Cancelled };
 

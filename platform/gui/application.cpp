@@ -48,6 +48,20 @@ void Application::HandleException(const std::exception& error) {
 
 void Application::Guard(const std::function<void()>& handler) {
   if (Busy()) return;
+  GuardClose(handler);
+}
+
+namespace {
+constexpr const char* kCloseCommand = "kvCloseCommand";
+}  // namespace
+
+void Application::MarkCloseCommand(QAction* action) { action->setProperty(kCloseCommand, true); }
+
+bool Application::IsCloseCommand(const QObject* object) {
+  return object && object->property(kCloseCommand).toBool();
+}
+
+void Application::GuardClose(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& error) {

@@ -39,6 +39,12 @@ class Application : public QObject {
   // Runs a handler; an exception it raises goes to the default error box. While the program
   // is busy (below) it runs nothing.
   void Guard(const std::function<void()>& handler);
+  // The same for a handler that only closes the main form ("Konec"), which also runs while
+  // the program is busy: the close is then a close request like the desktop's.
+  void GuardClose(const std::function<void()>& handler);
+  // Marks such a command: while the program is busy its menu item and shortcut still act.
+  static void MarkCloseCommand(QAction* action);
+  static bool IsCloseCommand(const QObject* object);
 
   // Held while work that must not be re-entered runs under a restricted loop (an installer
   // download, platform/gui/busy_loop.h): every handler run through the guard, so every
@@ -96,6 +102,13 @@ inline void Guard(const std::function<void()>& handler) { Application::Instance(
 template <class Window>
 auto Guarded(Window* window, void (Window::*handler)()) {
   return [window, handler] { Guard([window, handler] { (window->*handler)(); }); };
+}
+// The slot for a handler that only closes the main form (Application::GuardClose).
+template <class Window>
+auto GuardedClose(Window* window, void (Window::*handler)()) {
+  return [window, handler] {
+    Application::Instance().GuardClose([window, handler] { (window->*handler)(); });
+  };
 }
 
 }  // namespace kv

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -56,10 +58,25 @@ bool IsInput(QEvent::Type type) {
   }
 }
 
+// Whether input may reach `target` meanwhile: the menus (the menu bar and its menus, the
+// tray's menu and the X tray icon that opens it), so that "Konec" can be chosen, while the
+// guard drops every other command they lead to; and of all shortcuts only a close command's.
+bool MayReach(QObject* target, QEvent::Type type) {
+  // Asks the focus widget whether it takes the key before any shortcut; it runs nothing.
+  if (type == QEvent::ShortcutOverride) return true;
+  if (type == QEvent::Shortcut) return Application::IsCloseCommand(target);
+  // A window hands its input on to one of its widgets, where it is decided.
+  if (target->isWindowType()) return true;
+  for (auto* w = qobject_cast<QWidget*>(target); w; w = w->parentWidget())
+    if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w) || w->inherits("QSystemTrayIconSys"))
+      return true;
+  return false;
+}
+
 // What the desktop asked meanwhile; a later request of higher rank wins.
 enum class Request { None, CloseMain, SessionQuit, Signal };
 
-// Drops all input, and takes the main window's close request from the desktop and the
+// Drops all input but that for the menus, and takes the main window's close request from the desktop and the
 // session manager's quit as requests instead of carrying them out.
 class Restriction : public QObject {
  public:
@@ -73,9 +90,9 @@ class Restriction : public QObject {
 
   bool eventFilter(QObject* target, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (IsInput(type)) return true;
-    // The desktop's close reaches the native window first; nothing of the program closes the
-    // main window meanwhile, so every close of it is the desktop's.
+    if (IsInput(type)) return !MayReach(target, type);
+    // The desktop's close reaches the native window first; nothing of the program but "Konec"
+    // closes the main window meanwhile, so every close of it is a close request.
     if (type == QEvent::Close && (target == main_.windowHandle() || target == &main_)) {
       event->ignore();
       note_(Request::CloseMain);

@@ -102,18 +102,22 @@ TEST_F(BusyLoop, NoCommandRunsHoweverItArrives) {
   bool guarded = false;
   const bool closing = WhileBusy(
       [&] {
-        // The keys of "Nápověda" and "Konec", a click on "Menu", a menu command triggered as a
-        // desktop's menu service does, the tray's double click, the web view's progress, and
-        // any handler run through the application's guard.
+        // The keys of "Nápověda" and "Nastavení", the commands of a menu opened meanwhile (it
+        // opens, so that "Konec" can be chosen) and of the tray's menu, the tray's double
+        // click, the web view's progress, and any handler run through the application's guard.
         QTest::keyClick(Main, Qt::Key_F1);
-        QTest::keyClick(Main, Qt::Key_F4, Qt::ControlModifier);
+        QTest::keyClick(Main, Qt::Key_F2);
         QTest::mouseClick(Main->MainMenu1, Qt::LeftButton, {},
                           Main->MainMenu1->actionGeometry(Main->Menu1->menuAction()).center());
-        Main->Konec1->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Main->Menu1->isVisible(); }, 5000));
+        Main->Nastaven1->trigger();
+        Main->Npovda1->trigger();
+        Main->Menu1->hide();
+        for (QAction* action : Main->PopupMenu2->actions())
+          if (!Application::IsCloseCommand(action) && action->text() != "Konec") action->trigger();
         emit Main->CoolTrayIcon1->DblClick();
         emit Main->WebBrowser1->DownloadComplete();
         Guard([&] { guarded = true; });
-        EXPECT_FALSE(Main->Menu1->isVisible());
         // The desktop closes a dialog: it closes, and the work goes on.
         Form2->windowHandle()->close();
         EXPECT_FALSE(Form2->isVisible());

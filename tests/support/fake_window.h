@@ -93,14 +93,16 @@ class FakeWindow : public MainWindowPort {
       work();
       done = true;
     });
+    bool closing = false;
     PollUntil([&] {
-      if (done || closeWhen()) return true;
-      poll();
-      return false;
+      if (done) return true;
+      closing = closeWhen();
+      if (!closing) poll();
+      return closing;
     });
-    cancel();
+    if (closing) cancel();
     worker.join();
-    return true;
+    return closing;
   }
 
   void SetTop(int v) override { Place(top, "Top", v); }
