@@ -36,7 +36,8 @@ class MainWindowPort {
   // painted, `poll` runs on this thread a few times a second, and no command of the launcher
   // runs. A close request from the desktop, or the session's end, calls `cancel` at once
   // (from this thread; `work` should then end soon) and is carried out once `work` has ended,
-  // before this returns. True when that happened: the caller then stops.
+  // before this returns. True when that happened, or when the window was closing already and
+  // `work` did not run: the caller then stops.
   virtual bool RunKeepingWindowAlive(const std::function<void()>& work,
                                      const std::function<void()>& cancel,
                                      const std::function<void()>& poll) = 0;

@@ -466,6 +466,8 @@ void TMain::ProcessMessages() { Application::Instance().ProcessMessages(); }
 bool TMain::RunKeepingWindowAlive(const std::function<void()>& work,
                                   const std::function<void()>& cancel,
                                   const std::function<void()>& poll) {
+  // Nothing starts once the window is closing (the activation's second check after a close).
+  if (Application::Instance().Terminated()) return true;
   // The tray's commands are idle meanwhile: a window minimised now stays in the task bar,
   // where the user can bring it back and close it.
   struct KeepOutOfTray {
