@@ -41,6 +41,13 @@ class MainWindowPort {
   virtual bool RunKeepingWindowAlive(const std::function<void()>& work,
                                      const std::function<void()>& cancel,
                                      const std::function<void()>& poll) = 0;
+  // The same for short work (a version file, a signature): a command that comes meanwhile
+  // runs once `work` has ended, as after work that blocked the window, instead of being
+  // dropped; a close request is carried out at once as above.
+  virtual bool RunBrieflyKeepingWindowAlive(const std::function<void()>& work,
+                                            const std::function<void()>& cancel) {
+    return RunKeepingWindowAlive(work, cancel, {});
+  }
 
   // Placement and skin, set while the settings load.
   virtual void SetTop(int value) = 0;

@@ -466,6 +466,15 @@ void TMain::ProcessMessages() { Application::Instance().ProcessMessages(); }
 bool TMain::RunKeepingWindowAlive(const std::function<void()>& work,
                                   const std::function<void()>& cancel,
                                   const std::function<void()>& poll) {
+  return RunAlive({work, cancel, poll, /*deferCommands=*/false});
+}
+
+bool TMain::RunBrieflyKeepingWindowAlive(const std::function<void()>& work,
+                                         const std::function<void()>& cancel) {
+  return RunAlive({work, cancel, {}, /*deferCommands=*/true});
+}
+
+bool TMain::RunAlive(const BusyWork& work) {
   // Nothing starts once the window is closing (the activation's second check after a close).
   if (Application::Instance().Terminated()) return true;
   // The tray's commands are idle meanwhile: a window minimised now stays in the task bar,
@@ -476,7 +485,7 @@ bool TMain::RunKeepingWindowAlive(const std::function<void()>& work,
     ~KeepOutOfTray() { tray->MinimizeToTray = former; }
   } keep{CoolTrayIcon1};
   CoolTrayIcon1->MinimizeToTray = false;
-  return RunBusy(*this, {work, cancel, poll});
+  return RunBusy(*this, work);
 }
 
 void TMain::SetTop(int value) {

@@ -43,16 +43,17 @@ class DeleteOnExit {
 // Downloads `url` into `file` off the window's thread, which stays painted and closable
 // meanwhile; `poll` follows the transfer there. True when a close request came: the
 // download was cancelled.
+// A short transfer (no `poll`) defers the commands that come meanwhile, as a transfer that
+// blocked the window did; a long one drops them.
 bool DownloadKeepingWindowAlive(MainWindowPort& window, const std::string& url,
                                 const WinPath& file, const TransferBounds& bounds, bool& fetched,
                                 const std::function<void(const TransferControl&)>& poll = {}) {
   TransferControl transfer;
   fetched = false;
-  return window.RunKeepingWindowAlive(
-      [&] { fetched = DownloadFile(url, file, bounds, &transfer); }, [&] { transfer.Cancel(); },
-      [&] {
-        if (poll) poll(transfer);
-      });
+  const auto work = [&] { fetched = DownloadFile(url, file, bounds, &transfer); };
+  const auto cancel = [&] { transfer.Cancel(); };
+  if (!poll) return window.RunBrieflyKeepingWindowAlive(work, cancel);
+  return window.RunKeepingWindowAlive(work, cancel, [&] { poll(transfer); });
 }
 
 }  // namespace

@@ -47,8 +47,21 @@ void Application::HandleException(const std::exception& error) {
 }
 
 void Application::Guard(const std::function<void()>& handler) {
-  if (Busy()) return;
+  if (Busy()) {
+    if (deferring_ > 0) deferred_.push_back(handler);
+    return;
+  }
   GuardClose(handler);
+}
+
+Application::BusyScope::~BusyScope() {
+  if (defers_) --app_.deferring_;
+  if (--app_.busy_ > 0 || app_.deferred_.empty()) return;
+  // Back in the loop the commands run in the order they came, as queued input would have.
+  QTimer::singleShot(0, &app_, [app = &app_, handlers = std::exchange(app_.deferred_, {})] {
+    for (const auto& handler : handlers)
+      if (!app->Terminated()) app->Guard(handler);
+  });
 }
 
 namespace {

@@ -12,6 +12,9 @@ struct BusyWork {
   std::function<void()> run;     // on a worker thread
   std::function<void()> cancel;  // here, when the desktop asks to close: `run` should end soon
   std::function<void()> poll;    // here, a few times a second while `run` runs
+  // Short work: the commands (menu items, shortcuts) that come meanwhile run once it has
+  // ended instead of being dropped.
+  bool deferCommands = false;
 };
 
 // Runs `work` and returns once it has ended; an exception it raised is raised here. Until

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/constants.h"
 #include "platform/store/registry.h"
@@ -137,6 +138,30 @@ TEST_F(BusyLoop, NoCommandRunsHoweverItArrives) {
   Guard([&] { guarded = true; });
   EXPECT_TRUE(guarded);
   EXPECT_FALSE(Application::Instance().Busy());
+}
+
+// During short work (a version file) a command is not lost: it runs once the work has ended,
+// in the order the commands came, as it would after work that blocked the window.
+TEST_F(BusyLoop, CommandsThatComeDuringShortWorkRunOnceItHasEnded) {
+  std::vector<int> ran;
+  bool duringWork = true;
+  std::atomic<bool> released{false};
+  const bool closing = Main->RunBrieflyKeepingWindowAlive(
+      [&] {
+        QMetaObject::invokeMethod(qApp, [&] {
+          // A click on a menu command and a shortcut's command, as they arrive meanwhile.
+          Guard([&] { ran.push_back(duringWork ? -1 : 1); });
+          Guard([&] { ran.push_back(duringWork ? -2 : 2); });
+          released = true;
+        });
+        ASSERT_TRUE(PollUntil([&] { return released.load(); }));
+      },
+      [&] { released = true; });
+  duringWork = false;
+  EXPECT_FALSE(closing);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 5000));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 // A window minimised meanwhile stays in the task bar even where it would hide in the tray:
