@@ -60,7 +60,8 @@ bool IsInput(QEvent::Type type) {
 
 // Whether input may reach `target` meanwhile: the menus (the menu bar and its menus, the
 // tray's menu and the X tray icon that opens it), so that "Konec" can be chosen, while the
-// guard drops every other command they lead to; and of all shortcuts only a close command's.
+// guard drops (or, for short work, defers) every other command they lead to; and of all
+// shortcuts only a close command's, unless commands are deferred.
 bool MayReach(QObject* target, QEvent::Type type, bool deferCommands) {
   // Asks the focus widget whether it takes the key before any shortcut; it runs nothing.
   if (type == QEvent::ShortcutOverride) return true;
@@ -77,7 +78,7 @@ bool MayReach(QObject* target, QEvent::Type type, bool deferCommands) {
 // What the desktop asked meanwhile; a later request of higher rank wins.
 enum class Request { None, CloseMain, SessionQuit, Signal };
 
-// Drops all input but that for the menus, and takes the main window's close request from the desktop and the
+// Drops all input but that for the menus, and takes the main window's close request and the
 // session manager's quit as requests instead of carrying them out.
 class Restriction : public QObject {
  public:

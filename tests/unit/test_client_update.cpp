@@ -245,8 +245,9 @@ TEST_F(ClientUpdate, ARoundAsksAnUnansweringHostOnce) {
     CheckClientUpdate(state, w);
     CheckClientUpdate(state, w);
   }
-  EXPECT_EQ(w.statuses, (std::vector<AnsiString>{kVersionError, A("Chyba při zjišťování nové verze Packu"),
-                                                 kVersionError, A("Chyba při zjišťování nové verze Packu")}));
+  const AnsiString packError = A("Chyba při zjišťování nové verze Packu");
+  EXPECT_EQ(w.statuses,
+            (std::vector<AnsiString>{kVersionError, packError, kVersionError, packError}));
   EXPECT_EQ(server.RequestCount("/client/aktualizace.txt"), 1);
   EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 0);
   EXPECT_NE(test::LastLogLine("/client/aktualizacePack.txt into").find("not asked again"),
