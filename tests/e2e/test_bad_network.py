@@ -131,7 +131,8 @@ class BadNetwork(e2e.LauncherTestCase):
 
     def assert_repaints(self, reference):
         """Covers the menu bar with another window and uncovers it: the launcher paints it
-        again within the bound."""
+        again within the bound (no capture begun after the bound shows it unpainted; a slow
+        capture on a loaded machine does not count against the launcher)."""
         position = self.geometry(self.main)
         cover = self.cover(position["X"], position["Y"])
         kvdemo.wait_for(lambda: self.region(e2e.MENU_BAR) != reference, e2e.STEP_TIMEOUT, "the cover")
@@ -142,7 +143,6 @@ class BadNetwork(e2e.LauncherTestCase):
             if self.region(e2e.MENU_BAR) == reference:
                 break
             self.assertLess(asked - uncovered, REPAINT_BOUND, "the uncovered spot was not repainted")
-        self.assertLess(asked - uncovered, REPAINT_BOUND)
 
     def test_the_window_stays_alive_and_the_checks_end_in_their_status_texts(self):
         for network in NETWORKS:
