@@ -101,51 +101,52 @@ void SyncFolder(const std::string& folder) {
   if (fd.get() >= 0) fsync(fd.get());
 }
 
-// The whole content of `fd` from its start; false when it cannot be read.
-bool ReadAll(int fd, std::string& bytes) {
-  bytes.clear();
-  std::array<char, 1 << 16> buffer;
+// Copies `from` from its start over `to` from its start, in pieces of 1 MiB (a store or a
+// realmlist file in one); false with errno on failure.
+bool CopyOver(int from, int to) {
+  std::vector<char> buffer(std::size_t{1} << 20);
   for (off_t at = 0;;) {
-    const ssize_t n = pread(fd, buffer.data(), buffer.size(), at);
+    const ssize_t n = pread(from, buffer.data(), buffer.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = pwrite(to, buffer.data() + done, std::size_t(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        return false;
+      }
+      done += w;
+    }
     at += n;
   }
 }
 
-// Writes `bytes` at the start of `fd` and cuts the file to their length; errno on failure.
-bool Overwrite(int fd, const std::string& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return ftruncate(fd, off_t(bytes.size())) == 0;
+off_t SizeOf(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
-// Rewrites `target` with the staged bytes without ever truncating it first: the space is
-// claimed before a byte changes, the new bytes are written over the old ones and the file
-// is cut to their length only then. When any step fails the old bytes are put back.
+// Rewrites `target` with the staged bytes without ever truncating it first: its old bytes are
+// kept aside, the space is claimed before a byte changes, the new bytes are written over the
+// old ones and the file is cut to their length only then. When any step fails the old bytes
+// are put back.
 void RewriteInPlace(int target, int staged, const std::string& name) {
-  std::string bytes, old;
-  if (!ReadAll(staged, bytes)) Fail(errno, "cannot read the staged bytes of " + name);
-  if (!ReadAll(target, old)) Fail(errno, "cannot read " + name);
+  UniqueFd old(CreateStaging());
+  if (old.get() < 0 || !CopyOver(target, old.get()))
+    Fail(errno, "cannot keep the former bytes of " + name);
+  const off_t size = SizeOf(staged), oldSize = SizeOf(old.get());
+  if (size < 0 || oldSize < 0) Fail(errno, "cannot read the staged bytes of " + name);
   // A full disk is found here, before the file changes; a file system without it goes on.
-  if (bytes.size() > old.size() &&
-      fallocate(target, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 &&
+  if (size > oldSize && fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS)
     Fail(errno, "cannot write " + name);
-  const bool written = Overwrite(target, bytes);
+  const bool written = CopyOver(staged, target) && ftruncate(target, size) == 0;
   const int err = errno;
   if (written && fsync(target) == 0) return;
   const int failure = written ? errno : err;
-  if (!Overwrite(target, old) || fsync(target) != 0)
+  if (!CopyOver(old.get(), target) || ftruncate(target, oldSize) != 0 || fsync(target) != 0)
     Fail(failure, "cannot write " + name + ", nor put its former bytes back");
   Fail(failure, written ? "cannot flush " + name : "cannot write " + name);
 }
