@@ -22,7 +22,7 @@ class AnsiValidator : public QValidator {
 }  // namespace
 
 const char* AnsiTextRefusal() {
-  return "Tento znak nelze uložit: pole přijímá jen znaky středoevropské sady Windows-1250.";
+  return "Tento znak nelze uložit (jen znaky sady Windows-1250).";
 }
 
 void TakeOnlyAnsiText(QLineEdit* edit) {
