@@ -36,10 +36,18 @@ class MainWindowPort {
   // painted, `poll` runs on this thread a few times a second, and no command of the launcher
   // runs. A close request from the desktop, or the session's end, calls `cancel` at once
   // (from this thread; `work` should then end soon) and is carried out once `work` has ended,
-  // before this returns. True when that happened: the caller then stops.
+  // before this returns. True when that happened, or when the window was closing already and
+  // `work` did not run: the caller then stops.
   virtual bool RunKeepingWindowAlive(const std::function<void()>& work,
                                      const std::function<void()>& cancel,
                                      const std::function<void()>& poll) = 0;
+  // The same for short work (a version file, a signature): a command that comes meanwhile
+  // runs once `work` has ended, as after work that blocked the window, instead of being
+  // dropped; a close request is carried out at once as above.
+  virtual bool RunBrieflyKeepingWindowAlive(const std::function<void()>& work,
+                                            const std::function<void()>& cancel) {
+    return RunKeepingWindowAlive(work, cancel, {});
+  }
 
   // Placement and skin, set while the settings load.
   virtual void SetTop(int value) = 0;

@@ -19,6 +19,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/menu_bar.h"
 #include "platform/gui/qt_text.h"
+#include "platform/net/http_download.h"
 #include "platform/paths.h"
 #include "platform/desktop/shell.h"
 #include "ui/form_font.h"
@@ -91,7 +92,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
       AddAction(Realm1, "Zkonrolovat Patch", 7, &TMain::ZkoprovatFriendsListFriendsListlua1Click);
   Menu1->addSeparator();
   Npovda1 = AddAction(Menu1, "Nápověda", 8, &TMain::Npovda1Click);
-  Konec1 = AddAction(Menu1, "Konec", 6, &TMain::Konec1Click);
+  Konec1 = AddAction(Menu1, "Konec", 6, &TMain::Konec1Click, /*closes=*/true);
 
   Web1 = MainMenu1->addMenu("Web");
   Aktuality1 = AddAction(Web1, "Aktuality", 4, &TMain::Aktuality1Click);
@@ -139,7 +140,7 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   // Deliberate: "Shovat" for "Schovat", pinned by Startup.BrokenValueStopsTheStartupWithTheErrorBox
   AddAction(PopupMenu2, "Shovat", 9, &TMain::S1Click);
   AddAction(PopupMenu2, "Zobrazit", 5, &TMain::Obnovit1Click);
-  AddAction(PopupMenu2, "Konec", 6, &TMain::Konec2Click);
+  AddAction(PopupMenu2, "Konec", 6, &TMain::Konec2Click, /*closes=*/true);
 
   WebBrowser1 = new TWebBrowser(this);
   WebBrowser1->setAccessibleName("Web");
@@ -200,9 +201,15 @@ void TMain::ShareShortcuts(QWidget& window) {
   for (QAction* action : ShortcutActions) window.addAction(action);
 }
 
-QAction* TMain::AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)()) {
+QAction* TMain::AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)(),
+                          bool closes) {
   QAction* action = menu->addAction(ImageList1(image), QString::fromUtf8(caption));
-  connect(action, &QAction::triggered, this, Guarded(this, handler));
+  if (closes) {
+    connect(action, &QAction::triggered, this, GuardedClose(this, handler));
+    Application::MarkCloseCommand(action);
+  } else {
+    connect(action, &QAction::triggered, this, Guarded(this, handler));
+  }
   return action;
 }
 
@@ -230,6 +237,8 @@ void TMain::FormCreate() {
 void TMain::LoadSettings() { kv::LoadSettings(State, Servers, *this, ProgramPath().text()); }
 
 void TMain::FormActivate() {
+  // The player waits for the checks as one: a host that did not answer is not waited for again.
+  const UnansweredHostsRound round;
   // Deliberate: when both hold, the check runs twice in a row, pinned by
   // Activation.ChecksTwiceBeforeTheFirstSaveWithTheUpdateOptionOn
   if (!State.SettingsSaved) CheckClientUpdate();
@@ -355,9 +364,11 @@ void Fill(QMenu* menu, const QObject* window, const std::vector<MenuItemSpec>& i
 void TMain::BuildTrayMenu() {
   Fill(PopupMenu2, this, kv::BuildTrayMenu(Servers), [this](QAction* action) {
     connect(action, &QAction::triggered, this, [this, action] {
+      // "Konec" acts also while a download runs, where it is a close request.
+      if (CommandOf(action) == MenuCommand::Quit)
+        return Application::Instance().GuardClose([this] { Konec1Click(); });
       Guard([this, action] {
         switch (CommandOf(action)) {
-          case MenuCommand::Quit: Konec1Click(); break;
           case MenuCommand::RestoreWindow: Obnovit1Click(); break;
           case MenuCommand::HideWindow: S1Click(); break;
           case MenuCommand::OpenSettings: Nastaven1Click(); break;
@@ -472,6 +483,17 @@ void TMain::ProcessMessages() { Application::Instance().ProcessMessages(); }
 bool TMain::RunKeepingWindowAlive(const std::function<void()>& work,
                                   const std::function<void()>& cancel,
                                   const std::function<void()>& poll) {
+  return RunAlive({work, cancel, poll, /*deferCommands=*/false});
+}
+
+bool TMain::RunBrieflyKeepingWindowAlive(const std::function<void()>& work,
+                                         const std::function<void()>& cancel) {
+  return RunAlive({work, cancel, {}, /*deferCommands=*/true});
+}
+
+bool TMain::RunAlive(const BusyWork& work) {
+  // Nothing starts once the window is closing (the activation's second check after a close).
+  if (Application::Instance().Terminated()) return true;
   // The tray's commands are idle meanwhile: a window minimised now stays in the task bar,
   // where the user can bring it back and close it.
   struct KeepOutOfTray {
@@ -480,7 +502,7 @@ bool TMain::RunKeepingWindowAlive(const std::function<void()>& work,
     ~KeepOutOfTray() { tray->MinimizeToTray = former; }
   } keep{CoolTrayIcon1};
   CoolTrayIcon1->MinimizeToTray = false;
-  return RunBusy(*this, {work, cancel, poll});
+  return RunBusy(*this, work);
 }
 
 void TMain::SetTop(int value) {

@@ -8,6 +8,7 @@
 
 #include "core/state.h"
 #include "core/window_port.h"
+#include "platform/gui/busy_loop.h"
 #include "platform/gui/form.h"
 #include "platform/gui/skin_data.h"
 #include "platform/gui/tray_icon.h"
@@ -124,6 +125,8 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   void ShowMessage(const AnsiString& text) override;
   void CloseMain() override;
   void ProcessMessages() override;
+  bool RunBrieflyKeepingWindowAlive(const std::function<void()>& work,
+                                    const std::function<void()>& cancel) override;
   bool RunKeepingWindowAlive(const std::function<void()>& work, const std::function<void()>& cancel,
                              const std::function<void()>& poll) override;
   void SetTop(int value) override;
@@ -164,7 +167,10 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   TForm* about_ = nullptr;
   TForm* settings_ = nullptr;
   void OpenLocalDocument(const char* file, const char* missingMessage);
-  QAction* AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)());
+  // `closes`: the handler only closes the window ("Konec"), and acts while a download runs.
+  QAction* AddAction(QMenu* menu, const char* caption, int image, void (TMain::*handler)(),
+                     bool closes = false);
+  bool RunAlive(const BusyWork& work);
 };
 
 // The main window by its form name; set by its constructor. Other windows reach it only

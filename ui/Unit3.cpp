@@ -10,6 +10,7 @@
 #include "platform/finally.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/text_field.h"
 #include "platform/gui/tray_icon.h"
 #include "ui/form_font.h"
 
@@ -197,6 +198,8 @@ void TForm3::BuildServersTab() {
       connect(static_cast<QAction*>(sender), &QAction::triggered, this, run);
   }
 
+  // What the store cannot hold is refused where it is typed or pasted.
+  for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5}) TakeOnlyAnsiText(edit);
   connect(Edit2, &QLineEdit::textEdited, this, Guarded(this, &TForm3::Edit2Change));
   connect(Edit3, &QLineEdit::textEdited, this, Guarded(this, &TForm3::Edit3Change));
   connect(Edit4, &QLineEdit::textEdited, this, Guarded(this, &TForm3::Edit4Change));

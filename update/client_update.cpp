@@ -19,7 +19,9 @@ const char* const kInstallerName = OwnClientPackage().localName;
 
 void CheckClientUpdateOnRequest(LauncherState& /*state*/, MainWindowPort& window) {
   AnsiString published;
-  if (!FetchVersionFile(kVersionUrlPath, kVersionTempName, published)) {
+  const VersionFetch fetch = FetchVersionFile(window, kVersionUrlPath, kVersionTempName, published);
+  if (fetch == VersionFetch::Closing) return;
+  if (fetch == VersionFetch::Failed) {
     window.SetStatus(A("Chyba při zjišťování nové verze"));
     return;
   }
@@ -40,8 +42,10 @@ void CheckClientUpdate(LauncherState& state, MainWindowPort& window) {
   AnsiString published;
   // Deliberate: a failed fetch goes on and compares an empty version, which asks nothing, and
   // the pack check still runs, pinned by ClientUpdate.PublishedVersionsInBothChecks
-  if (!FetchVersionFile(kVersionUrlPath, kVersionTempName, published))
-    window.SetStatus(A("Chyba při zjišťování nové verze"));
+  const VersionFetch fetch = FetchVersionFile(window, kVersionUrlPath, kVersionTempName, published);
+  // The window is being closed: nothing more is asked or fetched.
+  if (fetch == VersionFetch::Closing) return;
+  if (fetch == VersionFetch::Failed) window.SetStatus(A("Chyba při zjišťování nové verze"));
 
   const int order = CompareVersionText(published, ClientVersion);
   if (order == 0) {

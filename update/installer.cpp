@@ -1,5 +1,6 @@
 #include "update/installer.h"
 
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -55,17 +56,37 @@ InstallerOutcome DownloadFailed(MainWindowPort& window) {
   return InstallerOutcome::DownloadFailed;
 }
 
+// Downloads `url` into `file` off the window's thread, which stays painted and closable
+// meanwhile; `poll` follows the transfer there. True when a close request came: the
+// download was cancelled.
+// A short transfer (no `poll`) defers the commands that come meanwhile, as a transfer that
+// blocked the window did; a long one drops them.
+bool DownloadKeepingWindowAlive(MainWindowPort& window, const std::string& url,
+                                const WinPath& file, const TransferBounds& bounds, bool& fetched,
+                                const std::function<void(const TransferControl&)>& poll = {}) {
+  TransferControl transfer;
+  fetched = false;
+  const auto work = [&] { fetched = DownloadFile(url, file, bounds, &transfer); };
+  const auto cancel = [&] { transfer.Cancel(); };
+  if (!poll) return window.RunBrieflyKeepingWindowAlive(work, cancel);
+  return window.RunKeepingWindowAlive(work, cancel, [&] { poll(transfer); });
+}
+
 }  // namespace
 
-bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value) {
+VersionFetch FetchVersionFile(MainWindowPort& window, const char* urlPath, const char* tempName,
+                              AnsiString& value) {
   const std::string url = ProjectUrl(urlPath);
   const WinPath folder = TempFolderFor(url);
-  if (folder.empty()) return false;
+  if (folder.empty()) return VersionFetch::Failed;
   const WinPath file = folder + tempName;
-  if (!DownloadFile(url, file, kSmallFileBounds)) return false;
+  bool fetched = false;
+  if (DownloadKeepingWindowAlive(window, url, file, kSmallFileBounds, fetched))
+    return VersionFetch::Closing;
+  if (!fetched) return VersionFetch::Failed;
   ReadLastLine(file, value);
   DeleteFile(file);
-  return true;
+  return VersionFetch::Read;
 }
 
 AnsiString RefusalText(InstallerOutcome outcome) {
@@ -81,20 +102,22 @@ InstallerOutcome FetchAndStartInstaller(MainWindowPort& window, const char* urlP
   const WinPath folder = TempFolderFor(url);
   if (folder.empty()) return DownloadFailed(window);
   const WinPath file = folder + localName;
-  // Installers may take long: the transfer runs off the window's thread, which stays
-  // painted and closable meanwhile.
-  TransferControl transfer;
+  // Installers may take long: the progress bar follows the transfer.
   bool fetched = false;
-  const bool closing = window.RunKeepingWindowAlive(
-      [&] { fetched = DownloadFile(url, file, kInstallerBounds, &transfer); },
-      [&] { transfer.Cancel(); },
-      [&] { ShowDownloadProgress(window, transfer.Received(), transfer.Announced()); });
-  if (closing) return InstallerOutcome::Cancelled;
+  if (DownloadKeepingWindowAlive(window, url, file, kInstallerBounds, fetched,
+                                 [&](const TransferControl& transfer) {
+                                   ShowDownloadProgress(window, transfer.Received(),
+                                                        transfer.Announced());
+                                 }))
+    return InstallerOutcome::Cancelled;
   if (!fetched) return DownloadFailed(window);
   const WinPath sigFile = file + ".minisig";
   DeleteOnExit cleanup(file, sigFile);
   // Only a signature fetched now counts; a failed fetch may leave an older file behind.
-  const bool haveSignature = DownloadFile(url + ".minisig", sigFile, kSmallFileBounds);
+  bool haveSignature = false;
+  if (DownloadKeepingWindowAlive(window, url + ".minisig", sigFile, kSmallFileBounds,
+                                 haveSignature))
+    return InstallerOutcome::Cancelled;  // the installer goes with the cleanup
   ShowDownloadFinished(window);
 
   // The signature must name what was asked for: this installer at the version offered.

@@ -9,11 +9,16 @@
 
 namespace kv {
 
+enum class VersionFetch { Read, Failed, Closing };
+
 // Downloads the version file at `urlPath` into the temporary folder as `tempName`, reads
-// its last line into `value` and deletes it. False when the download failed, and when there
+// its last line into `value` and deletes it. Failed when the download failed, and when there
 // is no private temporary folder (logged; nothing is downloaded then). A file that cannot be
-// read raises IoError and stays where it is.
-bool FetchVersionFile(const char* urlPath, const char* tempName, AnsiString& value);
+// read raises IoError and stays where it is. The file arrives while the window stays painted
+// and closable: a close request meanwhile cancels it (Closing, nothing read); the caller then
+// stops.
+VersionFetch FetchVersionFile(MainWindowPort& window, const char* urlPath, const char* tempName,
+                              AnsiString& value);
 
 // Refused: the signature is missing, bad, by an untrusted key or for another file or version.
 // Unverifiable: no trusted key is configured, so no signature can be checked.

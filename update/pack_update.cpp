@@ -9,8 +9,10 @@ namespace kv {
 void CheckPackUpdate(LauncherState& state, MainWindowPort& window) {
   // Deliberate: the versions carry over between checks, a file with no line keeps the former
   // value, pinned by PackUpdate.VersionsCarryOverBetweenChecks
-  if (!FetchVersionFile("/client/aktualizacePack.txt", "aktualizacePack.txt",
-                        state.PackRemoteVersion)) {
+  const VersionFetch fetch = FetchVersionFile(window, "/client/aktualizacePack.txt",
+                                              "aktualizacePack.txt", state.PackRemoteVersion);
+  if (fetch == VersionFetch::Closing) return;
+  if (fetch == VersionFetch::Failed) {
     window.SetStatus(A("Chyba při zjišťování nové verze Packu"));
     return;
   }

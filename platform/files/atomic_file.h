@@ -8,10 +8,11 @@
 // - an existing target that is a folder or has no write permission (Windows' read-only
 //   attribute) is refused with EACCES/EISDIR, although a rename could replace it;
 // - a folder that refuses new files while the target itself is writable (a shared game
-//   install that opened only some files to players) gets the file rewritten in place:
-//   truncated, written and flushed at Commit, the bytes staged elsewhere until then.
-// Failures throw std::system_error with the errno; the target is then unchanged (an
-// in-place rewrite can only fail half-way inside Commit) and no temporary file is left.
+//   install that opened only some files to players) gets the file rewritten in place at
+//   Commit, the bytes staged elsewhere until then: written over the old ones, cut to their
+//   length and flushed; a failure on the way puts the old bytes back.
+// Failures throw std::system_error with the errno; the target is then unchanged and no
+// temporary file is left.
 #include <sys/types.h>
 
 #include <cstddef>

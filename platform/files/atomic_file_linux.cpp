@@ -101,6 +101,56 @@ void SyncFolder(const std::string& folder) {
   if (fd.get() >= 0) fsync(fd.get());
 }
 
+// Copies `from` from its start over `to` from its start, in pieces of 1 MiB (a store or a
+// realmlist file in one); false with errno on failure.
+bool CopyOver(int from, int to) {
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(from, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = pwrite(to, buffer.data() + done, std::size_t(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        return false;
+      }
+      done += w;
+    }
+    at += n;
+  }
+}
+
+off_t SizeOf(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+// Rewrites `target` with the staged bytes without ever truncating it first: its old bytes are
+// kept aside, the space is claimed before a byte changes, the new bytes are written over the
+// old ones and the file is cut to their length only then. When any step fails the old bytes
+// are put back.
+void RewriteInPlace(int target, int staged, const std::string& name) {
+  UniqueFd old(CreateStaging());
+  if (old.get() < 0 || !CopyOver(target, old.get()))
+    Fail(errno, "cannot keep the former bytes of " + name);
+  const off_t size = SizeOf(staged), oldSize = SizeOf(old.get());
+  if (size < 0 || oldSize < 0) Fail(errno, "cannot read the staged bytes of " + name);
+  // A full disk is found here, before the file changes; a file system without it goes on.
+  if (size > oldSize && fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS)
+    Fail(errno, "cannot write " + name);
+  const bool written = CopyOver(staged, target) && ftruncate(target, size) == 0;
+  const int err = errno;
+  if (written && fsync(target) == 0) return;
+  const int failure = written ? errno : err;
+  if (!CopyOver(old.get(), target) || ftruncate(target, oldSize) != 0 || fsync(target) != 0)
+    Fail(failure, "cannot write " + name + ", nor put its former bytes back");
+  Fail(failure, written ? "cannot flush " + name : "cannot write " + name);
+}
+
 }  // namespace
 
 bool IsTempFileName(std::string_view name) {
@@ -130,7 +180,8 @@ AtomicFileWriter::AtomicFileWriter(const HostPath& hostPath, mode_t newFileMode)
     const int err = errno;
     if (!exists || (err != EACCES && err != EPERM))
       Fail(err, "cannot create a file beside " + target_);
-    inPlace_ = UniqueFd(open(target_.c_str(), O_WRONLY | O_CLOEXEC));
+    // Read as well: the former bytes are put back when the rewrite fails.
+    inPlace_ = UniqueFd(open(target_.c_str(), O_RDWR | O_CLOEXEC));
     if (!InPlace()) Fail(errno, "cannot open " + target_);
     fd_ = UniqueFd(CreateStaging());
     if (!Open()) Fail(errno, "cannot stage the bytes of " + target_);
@@ -139,7 +190,14 @@ AtomicFileWriter::AtomicFileWriter(const HostPath& hostPath, mode_t newFileMode)
   fd_ = UniqueFd(fd);
   if (exists) {
     // The replacement keeps the file's permissions and, where allowed, its owners.
-    if (fchmod(fd, st.st_mode & 07777) != 0) Fail(errno, "cannot set the mode of " + temp_);
+    if (fchmod(fd, st.st_mode & 07777) != 0) {
+      // The destructor does not run for a writer that was never made: clean up here.
+      const int err = errno;
+      fd_ = UniqueFd();
+      unlink(temp_.c_str());
+      temp_.clear();
+      Fail(err, "cannot set the mode of " + target_);
+    }
     if (st.st_uid != geteuid() || st.st_gid != getegid()) (void)!fchown(fd, st.st_uid, st.st_gid);
   }
 }
@@ -159,18 +217,7 @@ void AtomicFileWriter::Commit() {
   UniqueFd fd(fd_.release());
   if (InPlace()) {
     UniqueFd target(inPlace_.release());
-    if (lseek(fd.get(), 0, SEEK_SET) != 0)
-      Fail(errno, "cannot read the staged bytes of " + target_);
-    if (ftruncate(target.get(), 0) != 0) Fail(errno, "cannot truncate " + target_);
-    std::array<char, 1 << 16> buffer;
-    for (;;) {
-      const ssize_t n = read(fd.get(), buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail(errno, "cannot read the staged bytes of " + target_);
-      if (n == 0) break;
-      WriteAll(target.get(), buffer.data(), static_cast<std::size_t>(n), target_);
-    }
-    if (fsync(target.get()) != 0) Fail(errno, "cannot flush " + target_);
+    RewriteInPlace(target.get(), fd.get(), target_);
     if (close(target.release()) != 0) Fail(errno, "cannot close " + target_);
     return;
   }

@@ -49,7 +49,34 @@ void Application::HandleException(const std::exception& error) {
 }
 
 void Application::Guard(const std::function<void()>& handler) {
-  if (Busy()) return;
+  if (Busy()) {
+    if (deferring_ > 0) deferred_.push_back(handler);
+    return;
+  }
+  GuardClose(handler);
+}
+
+Application::BusyScope::~BusyScope() {
+  if (defers_) --app_.deferring_;
+  if (--app_.busy_ > 0 || app_.deferred_.empty()) return;
+  // Back in the loop the commands run in the order they came, as queued input would have.
+  QTimer::singleShot(0, &app_, [app = &app_, handlers = std::exchange(app_.deferred_, {})] {
+    for (const auto& handler : handlers)
+      if (!app->Terminated()) app->Guard(handler);
+  });
+}
+
+namespace {
+constexpr const char* kCloseCommand = "kvCloseCommand";
+}  // namespace
+
+void Application::MarkCloseCommand(QAction* action) { action->setProperty(kCloseCommand, true); }
+
+bool Application::IsCloseCommand(const QObject* object) {
+  return object && object->property(kCloseCommand).toBool();
+}
+
+void Application::GuardClose(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <vector>
 
 #include "platform/gui/active_form_record.h"
 #include "platform/gui/form.h"
@@ -39,21 +40,35 @@ class Application : public QObject {
   // Runs a handler; an exception it raises goes to the default error box. While the program
   // is busy (below) it runs nothing.
   void Guard(const std::function<void()>& handler);
+  // The same for a handler that only closes the main form ("Konec"), which also runs while
+  // the program is busy: the close is then a close request like the desktop's.
+  void GuardClose(const std::function<void()>& handler);
+  // Marks such a command: while the program is busy its menu item and shortcut still act.
+  static void MarkCloseCommand(QAction* action);
+  static bool IsCloseCommand(const QObject* object);
 
   // Held while work that must not be re-entered runs under a restricted loop (an installer
   // download, platform/gui/busy_loop.h): every handler run through the guard, so every
   // command, tray click, second-start request and activation handler, is dropped meanwhile.
+  // With `deferCommands` (short work) a handler that comes meanwhile is not dropped but run
+  // once the last scope has ended, unless the program is ending by then.
   class BusyScope {
    public:
-    explicit BusyScope(Application& app) : app_(app) { ++app_.busy_; }
-    ~BusyScope() { --app_.busy_; }
+    BusyScope(Application& app, bool deferCommands) : app_(app), defers_(deferCommands) {
+      ++app_.busy_;
+      if (defers_) ++app_.deferring_;
+    }
+    ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
    private:
     Application& app_;
+    bool defers_;
   };
-  [[nodiscard]] BusyScope EnterBusy() { return BusyScope(*this); }
+  [[nodiscard]] BusyScope EnterBusy(bool deferCommands = false) {
+    return BusyScope(*this, deferCommands);
+  }
   bool Busy() const { return busy_ > 0; }
 
   // Set once the main form has been closed: the program is ending.
@@ -87,6 +102,8 @@ class Application : public QObject {
   ActiveFormRecord activeForm_;
   bool terminated_ = false;
   int busy_ = 0;
+  int deferring_ = 0;
+  std::vector<std::function<void()>> deferred_;
 };
 
 // Runs a handler under the default error box (Application::Guard).
@@ -96,6 +113,13 @@ inline void Guard(const std::function<void()>& handler) { Application::Instance(
 template <class Window>
 auto Guarded(Window* window, void (Window::*handler)()) {
   return [window, handler] { Guard([window, handler] { (window->*handler)(); }); };
+}
+// The slot for a handler that only closes the main form (Application::GuardClose).
+template <class Window>
+auto GuardedClose(Window* window, void (Window::*handler)()) {
+  return [window, handler] {
+    Application::Instance().GuardClose([window, handler] { (window->*handler)(); });
+  };
 }
 
 }  // namespace kv

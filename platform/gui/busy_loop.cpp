@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -56,15 +58,32 @@ bool IsInput(QEvent::Type type) {
   }
 }
 
+// Whether input may reach `target` meanwhile: the menus (the menu bar and its menus, the
+// tray's menu and the X tray icon that opens it), so that "Konec" can be chosen, while the
+// guard drops (or, for short work, defers) every other command they lead to; and of all
+// shortcuts only a close command's, unless commands are deferred.
+bool MayReach(QObject* target, QEvent::Type type, bool deferCommands) {
+  // Asks the focus widget whether it takes the key before any shortcut; it runs nothing.
+  if (type == QEvent::ShortcutOverride) return true;
+  // A shortcut's command is deferred by the guard when the work is short.
+  if (type == QEvent::Shortcut) return deferCommands || Application::IsCloseCommand(target);
+  // A window hands its input on to one of its widgets, where it is decided.
+  if (target->isWindowType()) return true;
+  for (auto* w = qobject_cast<QWidget*>(target); w; w = w->parentWidget())
+    if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w) || w->inherits("QSystemTrayIconSys"))
+      return true;
+  return false;
+}
+
 // What the desktop asked meanwhile; a later request of higher rank wins.
 enum class Request { None, CloseMain, SessionQuit, Signal };
 
-// Drops all input, and takes the main window's close request from the desktop and the
+// Drops all input but that for the menus, and takes the main window's close request and the
 // session manager's quit as requests instead of carrying them out.
 class Restriction : public QObject {
  public:
-  Restriction(QWidget& main, std::function<void(Request)> note)
-      : main_(main), note_(std::move(note)) {
+  Restriction(QWidget& main, bool deferCommands, std::function<void(Request)> note)
+      : main_(main), deferCommands_(deferCommands), note_(std::move(note)) {
     qApp->installEventFilter(this);
   }
   ~Restriction() override { qApp->removeEventFilter(this); }
@@ -73,9 +92,9 @@ class Restriction : public QObject {
 
   bool eventFilter(QObject* target, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (IsInput(type)) return true;
-    // The desktop's close reaches the native window first; nothing of the program closes the
-    // main window meanwhile, so every close of it is the desktop's.
+    if (IsInput(type)) return !MayReach(target, type, deferCommands_);
+    // The desktop's close reaches the native window first; nothing of the program but "Konec"
+    // closes the main window meanwhile, so every close of it is a close request.
     if (type == QEvent::Close && (target == main_.windowHandle() || target == &main_)) {
       event->ignore();
       note_(Request::CloseMain);
@@ -91,6 +110,7 @@ class Restriction : public QObject {
 
  private:
   QWidget& main_;
+  bool deferCommands_;
   std::function<void(Request)> note_;
 };
 
@@ -144,7 +164,7 @@ struct Outcome {
 };
 
 Outcome RunRestricted(QWidget& mainWindow, const BusyWork& work) {
-  const Application::BusyScope busy = Application::Instance().EnterBusy();
+  const Application::BusyScope busy = Application::Instance().EnterBusy(work.deferCommands);
   QEventLoop loop;
   Outcome outcome;
   const auto note = [&](Request r) {
@@ -157,7 +177,7 @@ Outcome RunRestricted(QWidget& mainWindow, const BusyWork& work) {
     }
     if (r > outcome.request) outcome.request = r;
   };
-  const Restriction restriction(mainWindow, note);
+  const Restriction restriction(mainWindow, work.deferCommands, note);
   TerminationWatch termination;
   QObject::connect(&termination, &TerminationWatch::Ended, &loop, [&] { note(Request::Signal); });
 

@@ -12,13 +12,18 @@ struct BusyWork {
   std::function<void()> run;     // on a worker thread
   std::function<void()> cancel;  // here, when the desktop asks to close: `run` should end soon
   std::function<void()> poll;    // here, a few times a second while `run` runs
+  // Short work: the commands (menu items, shortcuts) that come meanwhile run once it has
+  // ended instead of being dropped.
+  bool deferCommands = false;
 };
 
 // Runs `work` and returns once it has ended; an exception it raised is raised here. Until
-// then input reaches no window (no menu, shortcut, tray icon or dialog button acts) and the
-// application's guard runs no handler. What the desktop asks meanwhile:
-// - the close of `mainWindow` (its close button, the window manager's close key): `cancel`,
-//   and once `run` has ended, before this returns, the window is closed as usual;
+// then input reaches only the menus (no shortcut but a close command's, no dialog button
+// acts) and the application's guard runs no handler but a close command's ("Konec",
+// Application::GuardClose). What the player and the desktop ask meanwhile:
+// - the close of `mainWindow` (its close button, the window manager's close key, "Konec" from
+//   a menu, the tray's menu or Ctrl+F4): `cancel`, and once `run` has ended, before this
+//   returns, the window is closed as usual;
 // - the close of a dialog: the dialog closes, so that a modal one no longer keeps the main
 //   window from being closed (none of its handlers runs);
 // - the session's end: `cancel`, and once `run` has ended the program goes on ending as it

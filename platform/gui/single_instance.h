@@ -23,8 +23,9 @@ class SingleInstance : public QObject {
   // writes nothing into the environment: a worker thread may be reading it meanwhile.
   void OnShowRequest(std::function<void(const QByteArray& token)> show) { show_ = std::move(show); }
 
-  // The folder of the socket and its lock: $XDG_RUNTIME_DIR, else a private folder of ours
-  // (mode 0700) in the temp folder. Empty when neither can be used safely.
+  // The folder of the socket and its lock: $XDG_RUNTIME_DIR where the lock can be made,
+  // else a private folder of ours (mode 0700) in the temp folder. Empty when neither can be
+  // used safely.
   static std::string Folder();
 
  private:

@@ -36,14 +36,34 @@ bool IsToken(const QByteArray& token) {
          std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
 }
 
-}  // namespace
-
-std::string SingleInstance::Folder() {
-  if (const HostPath runtime = XdgRuntimeDir(); !runtime.empty()) return runtime.str();
+// The private folder of ours in the temp folder (mode 0700); empty when it cannot be had.
+std::string PrivateFolder() {
   const char* tmp = std::getenv("TMPDIR");
   const std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") +
                              "/kelvarra-client-" + std::to_string(::getuid());
   return CreatePrivateFolder(HostPath(folder)) ? folder : std::string();
+}
+
+// Opens the lock in `folder`; -1 with errno when it cannot be had there.
+int OpenLock(const std::string& folder) {
+  return ::open((folder + "/kelvarra-client.lock").c_str(),
+                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+}  // namespace
+
+std::string SingleInstance::Folder() {
+  // A runtime folder that takes no lock (read-only, missing) would let every start run.
+  if (const HostPath runtime = XdgRuntimeDir(); !runtime.empty()) {
+    const int lock = OpenLock(runtime.str());
+    if (lock >= 0) {
+      ::close(lock);
+      return runtime.str();
+    }
+    log::Warning("start", Utf8String("cannot use XDG_RUNTIME_DIR " + runtime.str() + ": " +
+                                     std::strerror(errno) + "; the private folder is used"));
+  }
+  return PrivateFolder();
 }
 
 SingleInstance::SingleInstance() = default;
@@ -62,10 +82,10 @@ bool SingleInstance::Claim() {
   const QString socket = QString::fromStdString(folder + "/kelvarra-client.socket");
   // The lock decides who runs; the kernel drops it with the process, so a crash leaves
   // nothing that blocks the next start (the stale socket is replaced).
-  const std::string lockPath = folder + "/kelvarra-client.lock";
-  lock_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  lock_ = OpenLock(folder);
   if (lock_ < 0) {
-    log::Warning("start", Utf8String("cannot open " + lockPath + ": " + std::strerror(errno)));
+    log::Warning("start", Utf8String("cannot open the lock in " + folder + ": " +
+                                     std::strerror(errno)));
     return true;
   }
   if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) {

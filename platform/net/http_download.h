@@ -26,7 +26,13 @@ struct TransferBounds {
   // bounds above.
   long unannouncedSeconds = 0;
   std::uint64_t unannouncedMaxBytes = 0;
+  // No answer (a status line) within this after the connection: a failure; 0: no such bound.
+  long answerSeconds = 0;
 };
+
+// How long a transfer may take to reach the host (its name resolved, its connection made),
+// for every transfer. README.md explains the value.
+inline constexpr long kConnectSeconds = 10;
 
 // The web site is plain HTTP, so whatever answers is untrusted. An installer may be large,
 // so it is bounded by its announced size: an average far below any connection a player
@@ -39,7 +45,8 @@ inline constexpr TransferBounds kInstallerBounds{.maxBytes = std::uint64_t{2} <<
                                                  .startSeconds = 60,
                                                  .unannouncedSeconds = 30 * 60,
                                                  .unannouncedMaxBytes = 256 << 20};
-inline constexpr TransferBounds kSmallFileBounds{.totalSeconds = 30, .maxBytes = 1 << 20};
+inline constexpr TransferBounds kSmallFileBounds{
+    .totalSeconds = 30, .maxBytes = 1 << 20, .answerSeconds = 10};
 
 // Lets another thread follow a transfer and end it. Shared by one transfer at a time.
 class TransferControl {
@@ -60,6 +67,17 @@ class TransferControl {
   std::atomic<std::uint64_t> announced_{0};
   std::mutex mutex_;
   std::function<void()> wake_;  // wakes the running transfer
+};
+
+// One round of transfers that a player waits for as one (the checks of one activation): while
+// a round is held, a host that was not reached or did not answer is not waited for again;
+// later transfers to it fail at once, as the first did. Rounds nest; any thread.
+class UnansweredHostsRound {
+ public:
+  UnansweredHostsRound();
+  ~UnansweredHostsRound();
+  UnansweredHostsRound(const UnansweredHostsRound&) = delete;
+  UnansweredHostsRound& operator=(const UnansweredHostsRound&) = delete;
 };
 
 // Fetches `url` into `file` and returns when the transfer has ended. True only when the file

@@ -3,11 +3,13 @@
 // that a cancel from another thread wakes it at once.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/atomic_file.h"
 #include "platform/net/http_download.h"
@@ -43,9 +45,57 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr long kConnectTimeoutSeconds = 15;
 std::atomic<long> slowSecondsForTests{0};
 std::atomic<long> totalSecondsForTests{0};
+
+// The hosts that did not answer in the rounds now held.
+struct Unanswered {
+  std::mutex mutex;
+  int rounds = 0;
+  std::vector<std::string> hosts;
+};
+
+Unanswered& UnansweredHosts() {
+  static Unanswered unanswered;
+  return unanswered;
+}
+
+// The host name of `url`; empty when it has none.
+std::string HostOf(const std::string& url) {
+  std::string host;
+  if (CURLU* u = curl_url()) {
+    char* part = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK)
+      host = part;
+    curl_free(part);
+    curl_url_cleanup(u);
+  }
+  return host;
+}
+
+bool KnownUnanswered(const std::string& host) {
+  Unanswered& u = UnansweredHosts();
+  std::lock_guard lock(u.mutex);
+  return u.rounds > 0 && std::find(u.hosts.begin(), u.hosts.end(), host) != u.hosts.end();
+}
+
+void NoteUnanswered(const std::string& host) {
+  Unanswered& u = UnansweredHosts();
+  std::lock_guard lock(u.mutex);
+  if (u.rounds > 0 && !host.empty()) u.hosts.push_back(host);
+}
+
+// A failure on the way to the host, before it answered anything.
+bool Unreached(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT: return true;
+    default: return false;
+  }
+}
 
 void GlobalInit() {
   static std::once_flag once;
@@ -65,6 +115,7 @@ struct Body {
   bool headersDone = false;
   std::optional<Clock::time_point> deadline;  // of the whole transfer, beyond libcurl's own
   std::string failure;                        // why the body was refused
+  bool unanswered = false;                    // the host was not reached or did not answer
 
   void Announced() {
     headersDone = true;
@@ -129,6 +180,7 @@ TransferBounds Effective(TransferBounds bounds) {
   if (const long total = totalSecondsForTests.load(); total > 0) {
     if (bounds.totalSeconds > 0) bounds.totalSeconds = total;
     if (bounds.unannouncedSeconds > 0) bounds.unannouncedSeconds = total;
+    if (bounds.answerSeconds > total) bounds.answerSeconds = total;
   }
   return bounds;
 }
@@ -137,6 +189,24 @@ enum class Result { Done, Failed, Cancelled };
 
 std::string Describe(CURLcode code, const char* error) {
   return error[0] ? error : curl_easy_strerror(code);
+}
+
+// Whether the host (or the proxy) has sent a status line.
+bool Answered(CURL* easy) {
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  long proxyStatus = 0;
+  curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+  return status != 0 || proxyStatus != 0;
+}
+
+// Whether the connection was made more than `seconds` ago and nothing has been answered.
+bool NoAnswerSince(CURL* easy, Clock::time_point start, long seconds) {
+  curl_off_t connected = 0;  // microseconds from the start, 0 while not connected
+  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+  const auto since = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  return connected > 0 && since.count() - connected >= curl_off_t{seconds} * 1000000 &&
+         !Answered(easy);
 }
 
 // Runs the transfer until it ends, breaks a bound or is cancelled; `failure` says why it
@@ -153,7 +223,8 @@ Result Perform(CURL* easy, Body& body, TransferControl* control, const char* err
   CURLM* multi = run.multi;
   TransferControlAccess::SetWaker(control, [multi] { curl_multi_wakeup(multi); });
 
-  // The loop of curl_easy_perform, with a cancel and a deadline of its own.
+  // The loop of curl_easy_perform, with a cancel and deadlines of its own.
+  const long answerSeconds = body.bounds->answerSeconds;
   for (;;) {
     // Woken by the network, a cancel, or once a second for the deadline.
     if (const CURLMcode m = curl_multi_poll(multi, nullptr, 0, 1000, nullptr); m != CURLM_OK) {
@@ -167,6 +238,11 @@ Result Perform(CURL* easy, Body& body, TransferControl* control, const char* err
       return Result::Failed;
     }
     if (running == 0) break;
+    if (answerSeconds > 0 && NoAnswerSince(easy, body.start, answerSeconds)) {
+      failure = "no answer within " + std::to_string(answerSeconds) + " s";
+      body.unanswered = true;
+      return Result::Failed;
+    }
     if (body.deadline && Clock::now() >= *body.deadline) {
       const auto seconds =
           std::chrono::duration_cast<std::chrono::seconds>(*body.deadline - body.start).count();
@@ -179,6 +255,7 @@ Result Perform(CURL* easy, Body& body, TransferControl* control, const char* err
     if (message->msg != CURLMSG_DONE || message->easy_handle != easy) continue;
     if (message->data.result == CURLE_OK) return Result::Done;
     failure = body.failure.empty() ? Describe(message->data.result, error) : body.failure;
+    body.unanswered = Unreached(message->data.result) && !Answered(easy);
     return Result::Failed;
   }
   failure = "the transfer ended without a result";
@@ -210,7 +287,9 @@ Result Transfer(const std::string& url, const WinPath& file, const TransferBound
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  // A name still being resolved is left to its thread, not waited for when the transfer ends.
+  curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, bounds.minBytesPerSecond);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, bounds.slowSeconds);
   if (bounds.totalSeconds > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, bounds.totalSeconds);
@@ -223,6 +302,7 @@ Result Transfer(const std::string& url, const WinPath& file, const TransferBound
 
   const Result result = Perform(h, body, control, error, failure);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (result == Result::Failed && body.unanswered) NoteUnanswered(HostOf(url));
   if (result == Result::Done) part.Commit();
   return result;
 }
@@ -234,6 +314,18 @@ void SetDownloadTimesForTests(long slowSeconds, long totalSeconds) {
   totalSecondsForTests = totalSeconds > 0 ? totalSeconds : 0;
 }
 
+UnansweredHostsRound::UnansweredHostsRound() {
+  Unanswered& u = UnansweredHosts();
+  std::lock_guard lock(u.mutex);
+  ++u.rounds;
+}
+
+UnansweredHostsRound::~UnansweredHostsRound() {
+  Unanswered& u = UnansweredHosts();
+  std::lock_guard lock(u.mutex);
+  if (--u.rounds == 0) u.hosts.clear();
+}
+
 bool DownloadFile(const std::string& url, const WinPath& file, const TransferBounds& bounds,
                   TransferControl* control) {
   GlobalInit();
@@ -241,8 +333,12 @@ bool DownloadFile(const std::string& url, const WinPath& file, const TransferBou
   long status = 0;
   Result result = Result::Failed;
   try {
-    result = Transfer(url, file, Effective(bounds), control, failure, status);
-    if (result == Result::Done) return true;
+    if (KnownUnanswered(HostOf(url))) {
+      failure = "the host did not answer a moment ago; not asked again";
+    } else {
+      result = Transfer(url, file, Effective(bounds), control, failure, status);
+      if (result == Result::Done) return true;
+    }
   } catch (const std::exception& e) {
     failure = e.what();  // e.g. the local file could not be written
   }

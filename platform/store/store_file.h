@@ -53,7 +53,8 @@ class StoreFile {
   std::shared_ptr<const Snapshot> Load(bool useCache, bool locked) const;
   // None when the file is missing; `reuse` lends its memory to the bytes read.
   std::optional<Raw> ReadRaw(bool locked, std::string reuse = {}) const;
-  [[noreturn]] void Unreadable(bool locked) const;
+  // The read error, with the reason: errno's text unless given.
+  [[noreturn]] void Unreadable(bool locked, const char* reason = nullptr) const;
   // The content of bytes read from the file: parsed, or known from before.
   std::shared_ptr<const Snapshot> Interpret(Raw raw, bool locked) const;
   // Moves the damaged file aside (store_set_aside_linux.cpp).

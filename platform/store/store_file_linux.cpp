@@ -85,8 +85,8 @@ void StoreFile::Commit(const std::vector<Change>& changes, std::optional<std::st
     Remember(path_, own_, FileStamp::Of(st), std::move(snapshot), std::move(text));
 }
 
-void StoreFile::Unreadable(bool locked) const {
-  const std::string reason = std::strerror(errno);
+void StoreFile::Unreadable(bool locked, const char* why) const {
+  const std::string reason = why ? why : std::strerror(errno);
   if (locked) throw WriteFailed("cannot read " + path_ + ": " + reason);
   throw RegistryError(
       FromUtf8(Utf8String("Cannot read the registry file '" + path_ + "': " + reason)),
@@ -94,13 +94,18 @@ void StoreFile::Unreadable(bool locked) const {
 }
 
 std::optional<StoreFile::Raw> StoreFile::ReadRaw(bool locked, std::string reuse) const {
-  UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  // A pipe or a device would block the read, or never end it: only a plain file is read,
+  // and the open itself does not wait for a writer.
+  constexpr const char* kNotAFile = "not a regular file";
+  struct stat st;
+  if (stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) Unreadable(locked, kNotAFile);
+  UniqueFd fd(open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno != ENOENT) Unreadable(locked);
     return std::nullopt;
   }
-  struct stat st;
   if (fstat(fd.get(), &st) != 0) Unreadable(locked);
+  if (!S_ISREG(st.st_mode)) Unreadable(locked, kNotAFile);
   Raw raw{FileStamp::Of(st), std::move(reuse)};
   raw.text.clear();
   raw.text.reserve(static_cast<std::size_t>(st.st_size));

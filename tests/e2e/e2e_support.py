@@ -11,6 +11,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -31,6 +32,8 @@ STEP_TIMEOUT = 60
 # window's right edge and this far down from its top (inside the bar).
 CONNECT_FROM_RIGHT = 50
 CONNECT_FROM_TOP = 12
+# "Menu", "Web", "Servery" in the main window's menu bar: unchanging while the launcher runs.
+MENU_BAR = (0, 0, 120, 18)
 # "Servery" in the main window's menu bar.
 SERVERY = (107, 10)
 # The Settings dialog's client area: a control on a page stands at its place in the page
@@ -342,6 +345,42 @@ class LauncherTestCase(unittest.TestCase):
         self.on_page(window, place)
         self.desktop.xdotool("key", "--clearmodifiers", "ctrl+a")
         self.desktop.xdotool("type", "--clearmodifiers", text)
+
+    def assert_ends_within(self, bound, ask):
+        """`ask()` closes the launcher: it ends normally within `bound` seconds."""
+        asked = time.monotonic()
+        ask()
+        self.assertEqual(self.launcher.wait(STEP_TIMEOUT), 0)
+        self.assertLess(time.monotonic() - asked, bound)
+
+    def assert_placement_stored(self, world, placement):
+        """The close stored the outer rectangle `placement` (left, top, width, height)."""
+        _, keys = read_registry(world.user_reg)
+        left, top, width, height = placement
+        self.assertEqual(keys[settings_key("Form")],
+                         {"Top": top, "Left": left, "Height": height, "Width": width, "Maximized": 0})
+
+    def region(self, box):
+        """The pixels of `box` (left, top, width, height) in the main window's client area."""
+        width = self.geometry(self.main)["WIDTH"]
+        pixels = self.desktop.capture(self.main)
+        left, top, w, h = box
+        return b"".join(pixels[((top + row) * width + left) * 3:((top + row) * width + left + w) * 3]
+                        for row in range(h))
+
+    def cover(self, x, y):
+        """A window of another program over the main window's top-left corner."""
+        proc = subprocess.Popen(["xmessage", "-title", "kvcover", "-geometry", f"300x120+{x}+{y}", "cover"],
+                                env={"DISPLAY": self.desktop.display, "PATH": "/usr/bin:/bin"},
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(kvdemo.stop_process, proc)
+        window = kvdemo.wait_for(lambda: self.windows("kvcover"), STEP_TIMEOUT, "the covering window", proc)[0]
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        # Moved so that its client area, not only its frame, lies on the spot.
+        self.desktop.xdotool("windowmove", "--sync", window, str(x), str(y))
+        placed = self.geometry(window)
+        self.desktop.xdotool("windowmove", "--sync", window, str(2 * x - placed["X"]), str(2 * y - placed["Y"]))
+        return proc
 
     @staticmethod
     def requested(world, path):

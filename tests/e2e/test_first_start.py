@@ -1,9 +1,15 @@
 """A new player's first start: the update check at the first activation, the pack question,
 "Konec", and what the store holds afterwards."""
 
+import os
+import stat
 import unittest
 
 import e2e_support as e2e
+from e2e_support import kvdemo
+
+# How long a start with a store that delivers nothing may take to show its error box.
+FIFO_BOUND = 30
 
 
 class FirstStart(e2e.LauncherTestCase):
@@ -39,6 +45,30 @@ class FirstStart(e2e.LauncherTestCase):
         # The umlauts are stored as \x escapes, as Wine writes them.
         raw = world.user_reg.read_text(encoding="utf-8")
         self.assertIn('"um\\x00edst\\x011bn\\x00ed"=', raw)
+
+    def test_a_store_that_is_a_pipe_gives_the_read_error_and_a_window(self):
+        world = self.make_world()
+        world.user_reg.parent.mkdir(parents=True)
+        os.mkfifo(world.user_reg)  # nobody ever writes to it
+        self.start_launcher(world, shown=False)
+
+        # The store's read error in the application's error box (one for each window that reads
+        # the store), before the main window is shown ...
+        box = kvdemo.wait_for(self.windows, FIFO_BOUND, "the read error's box", self.launcher)[0]
+        self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", self.xprop(box, "_NET_WM_WINDOW_TYPE"))
+
+        def main_once_boxes_are_answered():
+            main = self._main_window()
+            for box in [] if main else self.windows():
+                self.desktop.xdotool("windowactivate", "--sync", box)
+                self.desktop.xdotool("key", "--clearmodifiers", "Return")
+            return main
+
+        # ... and then the main window; the pipe is left as it is.
+        self.main = kvdemo.wait_for(main_once_boxes_are_answered, e2e.STEP_TIMEOUT, "the main window",
+                                    self.launcher)
+        self.assertTrue(stat.S_ISFIFO(os.stat(world.user_reg).st_mode))
+        self.assertIsNone(self.launcher.poll())
 
 
 if __name__ == "__main__":

@@ -5,8 +5,6 @@ the session's end cancels it and ends as a session end does. A partial file left
 run is gone after a start."""
 
 import signal
-import subprocess
-import time
 import unittest
 
 import e2e_support as e2e
@@ -19,13 +17,13 @@ SMALL = 1 << 20
 # This one takes over four minutes: longer than any test waits.
 LARGE = 4 << 20
 PANEL_HEIGHT = 18  # the status panel at the window's bottom, with the progress bar
-MENU_BAR = (0, 0, 120, 18)  # "Menu", "Web", "Servery": unchanging while a download runs
+MENU_BAR = e2e.MENU_BAR
 # How long the launcher may take to end after the window manager's close.
 CLOSE_BOUND = 2.0
 
 
 class InstallerDownload(e2e.LauncherTestCase):
-    def start_download(self, size, stale=()):
+    def start_download(self, size, stale=(), tray=False):
         """A saved store that checks for updates at activation, a signed pack 1.3 over the
         installed 1.0 served slowly, and Yes to its offer; returns once the installer's partial
         file is being written. The files `stale` are put into the temp folder before the start."""
@@ -37,7 +35,7 @@ class InstallerDownload(e2e.LauncherTestCase):
         self.temp.mkdir(parents=True, mode=0o700)
         for name in stale:
             (self.temp / name).write_bytes(b"MZ half an installer")
-        self.start_launcher(world)
+        self.start_launcher(world, tray=tray)
         self.temp_at_start = sorted(p.name for p in self.temp.iterdir())
         world.serve(INSTALLER, "slow")
         self.answer(self.wait_question(), yes=True)
@@ -45,14 +43,6 @@ class InstallerDownload(e2e.LauncherTestCase):
                         self.launcher)
         self.store_before = world.user_reg.read_bytes()
         return world
-
-    def region(self, box):
-        """The pixels of `box` (left, top, width, height) in the main window's client area."""
-        width = self.geometry(self.main)["WIDTH"]
-        pixels = self.desktop.capture(self.main)
-        left, top, w, h = box
-        return b"".join(pixels[((top + row) * width + left) * 3:((top + row) * width + left + w) * 3]
-                        for row in range(h))
 
     def status_panel(self):
         size = self.geometry(self.main)
@@ -82,10 +72,11 @@ class InstallerDownload(e2e.LauncherTestCase):
         windows_before = self.launcher_windows()
         menu_bar = self.region(MENU_BAR)
 
-        # Commands from the keyboard and the mouse: Settings (F2), "Konec" (Ctrl+F4), "Menu".
+        # Commands from the keyboard and the mouse: Settings (F2), "Nápověda" (F1), "Připojit na
+        # KvR!" (which would start the game).
         self.press_on_main("F2")
-        self.desktop.xdotool("key", "--clearmodifiers", "ctrl+F4")
-        self.click(self.main, 18, 12)
+        self.desktop.xdotool("key", "--clearmodifiers", "F1")
+        self.click_connect()
         # A second start meanwhile asks for the window and ends; the request is dropped.
         self.assertEqual(self.run_launcher().wait(e2e.STEP_TIMEOUT), 0)
 
@@ -105,15 +96,29 @@ class InstallerDownload(e2e.LauncherTestCase):
         # The window manager's close key.
         placement = self.frame(self.main)[0]
         self.desktop.xdotool("windowactivate", "--sync", self.main)
-        asked = time.monotonic()
-        self.desktop.xdotool("key", "--clearmodifiers", "alt+F4")
-        self.assertEqual(self.launcher.wait(e2e.STEP_TIMEOUT), 0)
-        self.assertLess(time.monotonic() - asked, CLOSE_BOUND)
+        self.assert_ends_within(CLOSE_BOUND, lambda: self.desktop.xdotool("key", "--clearmodifiers", "alt+F4"))
         self.assert_download_cancelled(world)
-        _, keys = e2e.read_registry(world.user_reg)
-        left, top, width, height = placement
-        self.assertEqual(keys[e2e.settings_key("Form")],
-                         {"Top": top, "Left": left, "Height": height, "Width": width, "Maximized": 0})
+        self.assert_placement_stored(world, placement)
+
+    def test_konec_and_ctrl_f4_close_at_once_as_the_title_bar_does(self):
+        for way in ("Konec", "Ctrl+F4", "the tray's Konec"):
+            with self.subTest(way):
+                world = self.start_download(LARGE, tray=way == "the tray's Konec")
+                placement = self.frame(self.main)[0]
+                if way == "Ctrl+F4":
+                    self.assert_ends_within(CLOSE_BOUND, lambda: self.press_on_main("ctrl+F4"))
+                else:
+                    # The menu ("Menu" or the tray's) opens meanwhile; its last item is "Konec".
+                    before = self.launcher_windows()
+                    if way == "Konec":
+                        self.click(self.main, 18, 12)
+                    else:
+                        self.click_tray_icon(button=3)
+                    kvdemo.wait_for(lambda: self.launcher_windows() != before, e2e.STEP_TIMEOUT, "the menu")
+                    self.assert_ends_within(CLOSE_BOUND, lambda: self.desktop.xdotool("key", "--clearmodifiers",
+                                                                                      "Up", "Return"))
+                self.assert_download_cancelled(world)
+                self.assert_placement_stored(world, placement)
 
     def test_the_session_end_cancels_the_download_and_stores_nothing(self):
         for ending in ("signal", "display"):
@@ -134,20 +139,6 @@ class InstallerDownload(e2e.LauncherTestCase):
         """Every X window of the launcher, shown or not (a dialog or menu gets one when it
         first opens)."""
         return sorted(self.desktop.xdotool("search", "--pid", str(self.launcher.pid)).split())
-
-    def cover(self, x, y):
-        """A window of another program over the main window's top-left corner."""
-        proc = subprocess.Popen(["xmessage", "-title", "kvcover", "-geometry", f"300x120+{x}+{y}", "cover"],
-                                env={"DISPLAY": self.desktop.display, "PATH": "/usr/bin:/bin"},
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(kvdemo.stop_process, proc)
-        window = kvdemo.wait_for(lambda: self.windows("kvcover"), e2e.STEP_TIMEOUT, "the covering window", proc)[0]
-        self.desktop.xdotool("windowactivate", "--sync", window)
-        # Moved so that its client area, not only its frame, lies on the spot.
-        self.desktop.xdotool("windowmove", "--sync", window, str(x), str(y))
-        placed = self.geometry(window)
-        self.desktop.xdotool("windowmove", "--sync", window, str(2 * x - placed["X"]), str(2 * y - placed["Y"]))
-        return proc
 
 
 if __name__ == "__main__":

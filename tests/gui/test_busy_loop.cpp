@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "platform/gui/busy_loop.h"
 #include "tests/gui/busy_loop_fixture.h"
@@ -37,18 +39,22 @@ TEST_F(BusyLoop, NoCommandRunsHoweverItArrives) {
   bool guarded = false;
   const bool closing = WhileBusy(
       [&] {
-        // The keys of "Nápověda" and "Konec", a click on "Menu", a menu command triggered as a
-        // desktop's menu service does, the tray's double click, the web view's progress, and
-        // any handler run through the application's guard.
+        // The keys of "Nápověda" and "Nastavení", the commands of a menu opened meanwhile (it
+        // opens, so that "Konec" can be chosen) and of the tray's menu, the tray's double
+        // click, the web view's progress, and any handler run through the application's guard.
         QTest::keyClick(Main, Qt::Key_F1);
-        QTest::keyClick(Main, Qt::Key_F4, Qt::ControlModifier);
+        QTest::keyClick(Main, Qt::Key_F2);
         QTest::mouseClick(Main->MainMenu1, Qt::LeftButton, {},
                           Main->MainMenu1->actionGeometry(Main->Menu1->menuAction()).center());
-        Main->Konec1->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([] { return Main->Menu1->isVisible(); }, 5000));
+        Main->Nastaven1->trigger();
+        Main->Npovda1->trigger();
+        Main->Menu1->hide();
+        for (QAction* action : Main->PopupMenu2->actions())
+          if (!Application::IsCloseCommand(action) && action->text() != "Konec") action->trigger();
         emit Main->CoolTrayIcon1->DblClick();
         emit Main->WebBrowser1->DownloadComplete();
         Guard([&] { guarded = true; });
-        EXPECT_FALSE(Main->Menu1->isVisible());
         // The desktop closes a dialog: it closes, and the work goes on.
         Form2->windowHandle()->close();
         EXPECT_FALSE(Form2->isVisible());
@@ -68,6 +74,30 @@ TEST_F(BusyLoop, NoCommandRunsHoweverItArrives) {
   Guard([&] { guarded = true; });
   EXPECT_TRUE(guarded);
   EXPECT_FALSE(Application::Instance().Busy());
+}
+
+// During short work (a version file) a command is not lost: it runs once the work has ended,
+// in the order the commands came, as it would after work that blocked the window.
+TEST_F(BusyLoop, CommandsThatComeDuringShortWorkRunOnceItHasEnded) {
+  std::vector<int> ran;
+  bool duringWork = true;
+  std::atomic<bool> released{false};
+  const bool closing = Main->RunBrieflyKeepingWindowAlive(
+      [&] {
+        QMetaObject::invokeMethod(qApp, [&] {
+          // A click on a menu command and a shortcut's command, as they arrive meanwhile.
+          Guard([&] { ran.push_back(duringWork ? -1 : 1); });
+          Guard([&] { ran.push_back(duringWork ? -2 : 2); });
+          released = true;
+        });
+        ASSERT_TRUE(PollUntil([&] { return released.load(); }));
+      },
+      [&] { released = true; });
+  duringWork = false;
+  EXPECT_FALSE(closing);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 5000));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 // A window minimised meanwhile stays in the task bar even where it would hide in the tray:

@@ -1,9 +1,13 @@
 // The Settings dialog on real widgets (offscreen) against a real store file in a private home.
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QToolTip>
 #include <filesystem>
 
 #include "core/constants.h"
 #include "platform/gui/qt_text.h"
+#include "platform/gui/text_field.h"
 #include "platform/paths.h"
 #include "platform/store/registry.h"
 #include "tests/gui/dialog_windows.h"
@@ -332,6 +336,33 @@ TEST_F(SettingsDialog, EditsReachOnlyTheSelectedRowAndComeBackOnDeselection) {
     EXPECT_EQ(settings->Edit4->text(), "C:\\b\\wow.exe");
   });
   EXPECT_EQ(Main->Servers[0].Server, "a.example");  // cancelled
+}
+
+// The fields take only what the store holds (code page 1250): Czech text goes in, a pasted
+// name in another script is refused as a whole and the field says why, so nothing turns into
+// "?" at the next save.
+TEST_F(SettingsDialog, FieldsRefuseWhatTheStoreCannotHold) {
+  SetServers({{"A", "a.example", "C:\\a\\wow.exe"}});
+  Settings([&] {
+    settings->PageControl1->setCurrentWidget(settings->TabSheet2);
+    settings->ListView1->setCurrentItem(settings->ListView1->topLevelItem(0));
+    for (QLineEdit* edit : {settings->Edit1, settings->Edit2, settings->Edit3, settings->Edit4,
+                            settings->Edit5}) {
+      SCOPED_TRACE(edit->accessibleName().toStdString());
+      edit->setText("x");
+      edit->end(false);
+      edit->insert(QString::fromUtf8("Příliš žluťoučký"));  // typed, as an input method does
+      EXPECT_EQ(edit->text(), QString::fromUtf8("xPříliš žluťoučký"));
+      QToolTip::hideText();
+      QApplication::clipboard()->setText(QString::fromUtf8(" Сервер"));
+      edit->paste();
+      EXPECT_EQ(edit->text(), QString::fromUtf8("xPříliš žluťoučký"));
+      EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+      EXPECT_EQ(QToolTip::text(), QString::fromUtf8(AnsiTextRefusal()));
+      QToolTip::hideText();
+    }
+    EXPECT_EQ(Row(settings->ListView1, 0)[0], QString::fromUtf8("xPříliš žluťoučký"));
+  });
 }
 
 TEST_F(SettingsDialog, CtrlPDeletesTheSelectedRowTheDeleteKeyDoesNot) {

@@ -3,6 +3,9 @@
 // launcher hands the token to its handler and writes nothing into its environment, which a
 // worker thread may be reading meanwhile.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QTest>
@@ -57,4 +60,36 @@ TEST(SingleInstance, ALaterStartAsksForTheWindowWithItsActivationToken) {
     EXPECT_EQ(environment.back(), QByteArray());
     EXPECT_TRUE(qgetenv("XDG_ACTIVATION_TOKEN").isEmpty());
   }
+}
+
+// A runtime folder that takes no files (mounted read-only) must not let a second launcher run
+// beside the first: both meet in the private folder instead.
+TEST(SingleInstance, AReadOnlyRuntimeFolderFallsBackToThePrivateFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only mount needs root";
+  TempHome home;
+  const std::filesystem::path runtime = home.Root() / "run";
+  std::filesystem::create_directories(runtime);
+  // A mount of this process's own, which the later start inherits and nobody else sees.
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  ASSERT_EQ(mount("tmpfs", runtime.c_str(), "tmpfs", MS_RDONLY, nullptr), 0);
+  EnvVar runtimeDir("XDG_RUNTIME_DIR", runtime.string());
+  EnvVar tmp("TMPDIR", home.Root().string());
+  SingleInstance running;
+  ASSERT_TRUE(running.Claim());
+  EXPECT_EQ(SingleInstance::Folder(),
+            (home.Root() / ("kelvarra-client-" + std::to_string(getuid()))).string());
+  int shows = 0;
+  running.OnShowRequest([&](const QByteArray&) { ++shows; });
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess later;
+  later.setProcessEnvironment(env);
+  later.start(QString::fromStdString((BinaryDir() / "kelvarra-client").string()), {});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shows == 1; }, 60000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 60000));
+  EXPECT_EQ(later.exitCode(), 0);
+  if (later.state() != QProcess::NotRunning) later.kill(), later.waitForFinished();
+  umount(runtime.c_str());
 }

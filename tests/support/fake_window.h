@@ -97,7 +97,7 @@ class FakeWindow : public MainWindowPort {
     PollUntil([&] {
       if (done) return true;
       closing = closeWhen();
-      if (!closing) poll();
+      if (!closing && poll) poll();
       return closing;
     });
     if (closing) cancel();

@@ -1,9 +1,11 @@
 /* Fault injection for the store tests, loaded with LD_PRELOAD into a program under test.
- * KV_FAULT_CALL  open | write | fsync | rename: the kind of call that fails
+ * KV_FAULT_CALL  open | write | fsync | rename | chmod: the kind of call that fails
  * KV_FAULT_AFTER the number of such calls that still succeed (default 0)
  * KV_FAULT_ERRNO ENOSPC | EIO (default ENOSPC)
  * KV_FAULT_DIR   only files in this folder are affected
  * KV_FAULT_LOG   a file that gets one line per injected fault
+ * KV_FAULT_NEW_FILES=refuse  the folder refuses new files (EACCES), as a shared game folder
+ *                open to players only for its existing files does, whatever KV_FAULT_CALL
  * Every matching call after the first AFTER fails, as a full disk keeps failing. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -70,6 +72,17 @@ static int Inject(const char* kind, int affected) {
   return 1;
 }
 
+/* True when `path` would be a new file in a folder that refuses new files; errno is then set. */
+static int RefusedNew(const char* path, int flags) {
+  const char* refuse = getenv("KV_FAULT_NEW_FILES");
+  if (!refuse || strcmp(refuse, "refuse") != 0 || !InFolder(path)) return 0;
+  struct stat st;
+  const int tmpfile = (flags & __O_TMPFILE) == __O_TMPFILE;
+  if (!tmpfile && (!(flags & O_CREAT) || stat(path, &st) == 0)) return 0;
+  errno = EACCES;
+  return 1;
+}
+
 /* The next definition of `name`, the one this library stands in front of. */
 #define REAL(name)                      \
   static __typeof__(&name) real_##name; \
@@ -90,7 +103,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = ModeArg(flags, ap);
   va_end(ap);
   REAL(open);
-  if (Inject("open", InFolder(path))) return -1;
+  if (RefusedNew(path, flags) || Inject("open", InFolder(path))) return -1;
   return real_open(path, flags, mode);
 }
 int open64(const char* path, int flags, ...) {
@@ -99,7 +112,7 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = ModeArg(flags, ap);
   va_end(ap);
   REAL(open64);
-  if (Inject("open", InFolder(path))) return -1;
+  if (RefusedNew(path, flags) || Inject("open", InFolder(path))) return -1;
   return real_open64(path, flags, mode);
 }
 int __open_2(const char* path, int flags) {
@@ -123,7 +136,9 @@ int openat(int dirfd, const char* path, int flags, ...) {
   const mode_t mode = ModeArg(flags, ap);
   va_end(ap);
   REAL(openat);
-  if (Inject("open", AtInFolder(dirfd, path))) return -1;
+  if ((path[0] == '/' && RefusedNew(path, flags)) ||
+      Inject("open", AtInFolder(dirfd, path)))
+    return -1;
   return real_openat(dirfd, path, flags, mode);
 }
 int openat64(int dirfd, const char* path, int flags, ...) {
@@ -132,7 +147,9 @@ int openat64(int dirfd, const char* path, int flags, ...) {
   const mode_t mode = ModeArg(flags, ap);
   va_end(ap);
   REAL(openat64);
-  if (Inject("open", AtInFolder(dirfd, path))) return -1;
+  if ((path[0] == '/' && RefusedNew(path, flags)) ||
+      Inject("open", AtInFolder(dirfd, path)))
+    return -1;
   return real_openat64(dirfd, path, flags, mode);
 }
 int __openat_2(int dirfd, const char* path, int flags) {
@@ -144,22 +161,22 @@ int __openat_2(int dirfd, const char* path, int flags) {
 /* glibc opens temporary files inside these without going through open(). */
 int mkostemp(char* tmpl, int flags) {
   REAL(mkostemp);
-  if (Inject("open", InFolder(tmpl))) return -1;
+  if (RefusedNew(tmpl, O_CREAT) || Inject("open", InFolder(tmpl))) return -1;
   return real_mkostemp(tmpl, flags);
 }
 int mkostemp64(char* tmpl, int flags) {
   REAL(mkostemp64);
-  if (Inject("open", InFolder(tmpl))) return -1;
+  if (RefusedNew(tmpl, O_CREAT) || Inject("open", InFolder(tmpl))) return -1;
   return real_mkostemp64(tmpl, flags);
 }
 int mkstemp(char* tmpl) {
   REAL(mkstemp);
-  if (Inject("open", InFolder(tmpl))) return -1;
+  if (RefusedNew(tmpl, O_CREAT) || Inject("open", InFolder(tmpl))) return -1;
   return real_mkstemp(tmpl);
 }
 int mkostemps(char* tmpl, int suffixlen, int flags) {
   REAL(mkostemps);
-  if (Inject("open", InFolder(tmpl))) return -1;
+  if (RefusedNew(tmpl, O_CREAT) || Inject("open", InFolder(tmpl))) return -1;
   return real_mkostemps(tmpl, suffixlen, flags);
 }
 
@@ -182,6 +199,24 @@ ssize_t writev(int fd, const struct iovec* iov, int count) {
   REAL(writev);
   if (Inject("write", FdInFolder(fd))) return -1;
   return real_writev(fd, iov, count);
+}
+
+/* A full disk refuses to reserve space as it refuses to write. */
+int fallocate(int fd, int mode, off_t offset, off_t len) {
+  REAL(fallocate);
+  if (Inject("write", FdInFolder(fd))) return -1;
+  return real_fallocate(fd, mode, offset, len);
+}
+int fallocate64(int fd, int mode, off64_t offset, off64_t len) {
+  REAL(fallocate64);
+  if (Inject("write", FdInFolder(fd))) return -1;
+  return real_fallocate64(fd, mode, offset, len);
+}
+
+int fchmod(int fd, mode_t mode) {
+  REAL(fchmod);
+  if (Inject("chmod", FdInFolder(fd))) return -1;
+  return real_fchmod(fd, mode);
 }
 
 int fsync(int fd) {

@@ -5,6 +5,8 @@
 //   shift <tag> <count>     the close after deleting the first of <count> servers
 //   race <id> <rounds>      rounds of a save with a value of its own, a list and the start-up
 //                           value (id 0 writes it, id 1 deletes it)
+//   realmlist <folder> <host>  both realmlist files of the game folder (a host path)
+//   copy <file> <blocks>    a template copy of <blocks> blocks of 4097 bytes into <file>
 // Lines: "start" before the routine, then "ok" or "error: <message>", then "alive" once the
 // program has gone on after it.
 #include <unistd.h>
@@ -16,6 +18,8 @@
 
 #include "core/constants.h"
 #include "core/settings_store.h"
+#include "game/realmlist.h"
+#include "platform/files/files.h"
 #include "platform/store/registry.h"
 #include "platform/store/registry_batch.h"
 #include "tests/support/store_driver.h"
@@ -59,6 +63,13 @@ int main(int argc, char** argv) {
       TServerList list = test::DriverList(number, tag);
       list.erase(list.begin());
       StoreOnCloseWithServerList(list, test::DriverPlacement("new"), test::kDriverProgram);
+    } else if (command == "realmlist") {
+      WriteRealmlistFiles(WinPath(tag), argv[3]);
+    } else if (command == "copy") {
+      OutFile out{WinPath(tag)};
+      const std::string block(4097, 'c');
+      for (int i = 0; i < number; ++i) out.Write(block.data(), block.size());
+      out.Commit();
     } else if (command == "race") {
       Race(std::atoi(argv[2]), number);
     } else {

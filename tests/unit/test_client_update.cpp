@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "tests/support/env_var.h"
 #include "tests/support/update_fixture.h"
+#include "platform/net/http_download.h"
 #include "update/client_update.h"
 #include "update/pack_update.h"
 
@@ -173,8 +174,7 @@ TEST_F(ClientUpdate, FailedInstallerDownloadLeavesTheBarAt15) {
 
 // The desktop's close while the installer downloads: the transfer is cancelled and its partial
 // file removed; nothing is shown, asked, fetched or started after it, and the window, not the
-// check, carries the close out. Only the installer runs off the window's thread: version files
-// and signatures block as before.
+// check, carries the close out. The version file came the same way, off the window's thread.
 TEST_F(ClientUpdate, CloseDuringTheInstallerDownloadCancelsItAndStops) {
   PublishInstaller(kPackage, "2.3");
   server.Fail(kPackage, "stall");
@@ -188,7 +188,7 @@ TEST_F(ClientUpdate, CloseDuringTheInstallerDownloadCancelsItAndStops) {
     const int asked = server.RequestCount(kPackage);
     w.closeWhen = [&] { return server.RequestCount(kPackage) > asked; };
     c.check(state, w);
-    EXPECT_EQ(w.keptAliveRuns, 1) << c.name;
+    EXPECT_EQ(w.keptAliveRuns, 2) << c.name;  // the version file, the installer
     EXPECT_EQ(w.questions.size(), 1u) << c.name;  // no pack offer follows
     EXPECT_TRUE(w.statuses.empty()) << c.name;
     EXPECT_TRUE(w.messages.empty()) << c.name;
@@ -203,6 +203,73 @@ TEST_F(ClientUpdate, CloseDuringTheInstallerDownloadCancelsItAndStops) {
   EXPECT_EQ(server.RequestCount("/client/linux/aktualizace.deb.minisig"), 0);
   EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 0);
   EXPECT_TRUE(opener.Starts().empty());
+}
+
+// Version files and signatures arrive off the window's thread too: a close request while one
+// is on its way cancels it, and the check stops there, with nothing shown, asked or fetched.
+TEST_F(ClientUpdate, CloseWhileAVersionFileOrSignatureArrivesStops) {
+  PublishInstaller("/client/aktualizace.exe", "2.3");
+  server.Put("/client/aktualizacePack.txt", "1.3\r\n");
+  const struct {
+    const char* name;
+    void (*check)(LauncherState&, MainWindowPort&);
+    const char* stalled;
+    int runs;  // of the restricted loop, the stalled one last
+    std::size_t questions;
+  } cases[] = {
+      {"manual: version file", &CheckClientUpdateOnRequest, "/client/aktualizace.txt", 1, 0},
+      {"automatic: version file", &CheckClientUpdate, "/client/aktualizace.txt", 1, 0},
+      {"automatic: signature", &CheckClientUpdate, "/client/aktualizace.exe.minisig", 3, 1},
+      {"pack: version file", &CheckPackUpdate, "/client/aktualizacePack.txt", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Fail(c.stalled, "stall");
+    test::FakeWindow w;
+    w.answers = {true, true};
+    const int asked = server.RequestCount(c.stalled);
+    w.closeWhen = [&] { return server.RequestCount(c.stalled) > asked; };
+    c.check(state, w);
+    EXPECT_EQ(w.keptAliveRuns, c.runs);
+    EXPECT_EQ(w.questions.size(), c.questions);
+    EXPECT_TRUE(w.statuses.empty());
+    EXPECT_TRUE(w.messages.empty());
+    EXPECT_EQ(w.closeCount, 0);
+    EXPECT_TRUE(fs::is_empty(TempDir()));
+    EXPECT_TRUE(fs::is_empty(home.Cwd()));
+    EXPECT_NE(test::LastLogLine(c.stalled + std::string(" into")).find("cancelled: "),
+              std::string::npos);
+    server.Reset();
+    PublishInstaller("/client/aktualizace.exe", "2.3");
+    server.Put("/client/aktualizacePack.txt", "1.3\r\n");
+  }
+  EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 1);  // only its own case
+  EXPECT_TRUE(wine.Starts().empty());
+}
+
+// Within one round (the checks of one activation) a host that did not answer is not waited
+// for again: each later check fails at once, with the status text it gives for a failure.
+TEST_F(ClientUpdate, ARoundAsksAnUnansweringHostOnce) {
+  SetDownloadTimesForTests(0, 1);  // no answer within 1 s
+  server.Fail("/client/aktualizace.txt", "stall");
+  server.Fail("/client/aktualizacePack.txt", "stall");
+  test::FakeWindow w;
+  {
+    const UnansweredHostsRound round;
+    CheckClientUpdate(state, w);
+    CheckClientUpdate(state, w);
+  }
+  const AnsiString packError = A("Chyba při zjišťování nové verze Packu");
+  EXPECT_EQ(w.statuses,
+            (std::vector<AnsiString>{kVersionError, packError, kVersionError, packError}));
+  EXPECT_EQ(server.RequestCount("/client/aktualizace.txt"), 1);
+  EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 0);
+  EXPECT_NE(test::LastLogLine("/client/aktualizacePack.txt into").find("not asked again"),
+            std::string::npos);
+  // The next round asks again.
+  CheckPackUpdate(state, w);
+  EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 1);
+  SetDownloadTimesForTests(0, 0);
 }
 
 TEST_F(ClientUpdate, OversizedVersionFileIsAFailedCheck) {

@@ -110,7 +110,7 @@ TEST_F(PackUpdate, TheBarFollowsTheInstallerUntilACloseCancelsIt) {
   w.closeWhen = [&w] { return w.ProgressPosition() == 17; };
   CheckPackUpdate(state, w);
 
-  EXPECT_EQ(w.keptAliveRuns, 1);
+  EXPECT_EQ(w.keptAliveRuns, 2);  // the version file, the installer
   EXPECT_EQ(w.progress,
             (std::vector<std::string>{"0/100/0", "0/20/0", "0/20/15", "0/20/16", "0/20/17"}));
   EXPECT_TRUE(w.statuses.empty());

@@ -2,8 +2,17 @@
 // and the steps a batch makes beside them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +61,47 @@ TEST_F(Registry, ValuesOfEachTypeRoundTripThroughTheFile) {
   EXPECT_TRUE(reg.ValueExists("i"));
   EXPECT_FALSE(reg.ValueExists("none"));
   EXPECT_EQ(reg.ReadString("none"), "");
+}
+
+// A store path that names a pipe, a device or a socket is refused with the read error at
+// once: a pipe nobody writes to would otherwise block the read for good.
+TEST_F(Registry, AStoreThatIsNoPlainFileIsRefusedAtOnce) {
+  const std::string path = home.UserReg().string();
+  fs::create_directories(home.UserReg().parent_path());
+  const struct {
+    const char* kind;
+    std::function<void()> make;
+  } cases[] = {
+      {"pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"device", [&] { fs::create_symlink("/dev/zero", path); }},
+      {"socket",
+       [&] {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::strcpy(address.sun_path, path.c_str());
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove(path);
+    c.make();
+    auto read = std::async(std::launch::async, [] {
+      return RegistryErrorOf([] {
+        TRegistry reg(KEY_READ);
+        reg.OpenKey("\\Software\\quillbyte\\Kelvarra client pack\\wow", false);
+      });
+    });
+    const bool ended = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A read stuck in the pipe ends once a writer comes and goes.
+    if (!ended) close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    ASSERT_TRUE(ended) << "the read did not end";
+    EXPECT_EQ(read.get(), "Cannot read the registry file '" + path + "': not a regular file");
+  }
+  fs::remove(path);
 }
 
 TEST_F(Registry, CzechTextIsUnicodeInTheFile) {

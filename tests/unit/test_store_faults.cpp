@@ -4,6 +4,7 @@
 // that reports success stored every value, a failed one said so, and the program went on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/constants.h"
@@ -108,6 +109,117 @@ TEST_F(StoreFaults, EveryFaultLeavesTheOldOrTheNewStoreAndIsReported) {
     EXPECT_GE(faults, 8);  // each kind of call was hit at least once per error
     Restore();
   }
+}
+
+// A folder that refuses new files while its files are writable (a shared game install, a
+// locked-down config folder): every writer rewrites in place, and a fault on the way leaves
+// each file with its old bytes or its new ones, never cut short.
+TEST_F(StoreFaults, InPlaceRewritesKeepTheOldOrTheNewBytesUnderEveryFault) {
+  const fs::path game = home.Root() / "game";
+  fs::create_directories(game);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    fs::path folder;
+    std::vector<std::pair<fs::path, std::string>> files;  // with their old bytes
+  } writers[] = {
+      {"store", {"close", "new", "8"}, home.UserReg().parent_path(), {{home.UserReg(), oldBytes}}},
+      {"realmlist",
+       {"realmlist", game.string() + "/", "kelvarra.cz"},
+       game,
+       {{game / "realmlist.wtf", "set realmlist a.much.longer.old.example.net"},
+        {game / "WoW473519.wtf", "set realmlist old"}}},
+      {"template copy",
+       {"copy", (game / "copy.wtf").string(), "3"},
+       game,
+       {{game / "copy.wtf", "old"}}},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.what);
+    const bool store = w.files.front().first == home.UserReg();
+    // The store by its values (its time stamps change from save to save), the others by bytes.
+    const auto read = [&](const fs::path& file) {
+      if (!store) return test::ReadFile(file);
+      try {
+        return test::StoreContent(file);
+      } catch (const std::exception&) {
+        return "damaged: " + test::ReadFile(file);
+      }
+    };
+    std::vector<std::string> old, fresh;
+    for (const auto& [file, bytes] : w.files) {
+      test::ReplaceWith(file, bytes);
+      old.push_back(read(file));
+    }
+    const auto restore = [&] {
+      for (const auto& [file, bytes] : w.files) test::ReplaceWith(file, bytes);
+    };
+    const auto now = [&] {
+      std::vector<std::string> contents;
+      for (const auto& file : w.files) contents.push_back(read(file.first));
+      return contents;
+    };
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"LD_PRELOAD", std::getenv("KV_FAULT_SHIM")},
+        {"KV_FAULT_NEW_FILES", "refuse"},
+        {"KV_FAULT_DIR", w.folder.string()}};
+    ASSERT_EQ(Run(w.args, env), "ok");
+    fresh = now();
+    for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_NE(fresh[i], old[i]);
+    int faults = 0;
+    for (const char* error : {"ENOSPC", "EIO"}) {
+      for (const char* call : {"write", "fsync"}) {
+        for (int after = 0;; ++after) {
+          SCOPED_TRACE(std::string(call) + " " + error + " after " + std::to_string(after));
+          restore();
+          const fs::path log = home.Root() / "faults.log";
+          fs::remove(log);
+          auto faulted = env;
+          faulted.insert(faulted.end(), {{"KV_FAULT_CALL", call},
+                                         {"KV_FAULT_AFTER", std::to_string(after)},
+                                         {"KV_FAULT_ERRNO", error},
+                                         {"KV_FAULT_LOG", log.string()}});
+          const std::string result = Run(w.args, faulted);
+          const std::vector<std::string> contents = now();
+          for (std::size_t i = 0; i < contents.size(); ++i) {
+            // The first realmlist file may be written before the second one fails.
+            if (result == "ok" || contents[i] != old[i]) {
+              EXPECT_EQ(contents[i], fresh[i]) << "file " << i << ": " << result;
+            }
+          }
+          if (result != "ok") {
+            EXPECT_EQ(contents.back(), old.back()) << result;
+          }
+          if (!fs::exists(log)) break;
+          ++faults;
+          ASSERT_LT(after, 50) << "the fault never stops firing";
+        }
+      }
+    }
+    EXPECT_GE(faults, 4);
+    // Nothing was left beside the files: they were rewritten where they are.
+    for (const auto& e : fs::directory_iterator(w.folder))
+      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    restore();
+  }
+}
+
+// A replacement that cannot take the file's mode is given up before it is written, and its
+// temporary file goes with it.
+TEST_F(StoreFaults, AFailedModeCopyLeavesNoTemporaryFile) {
+  const fs::path game = home.Root() / "game";
+  test::WriteFile(game / "realmlist.wtf", "set realmlist old");
+  test::WriteFile(game / "WoW473519.wtf", "set realmlist old");
+  const std::string result = Run({"realmlist", game.string() + "/", "kelvarra.cz"},
+                                 {{"LD_PRELOAD", std::getenv("KV_FAULT_SHIM")},
+                                  {"KV_FAULT_CALL", "chmod"},
+                                  {"KV_FAULT_DIR", game.string()}});
+  EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(game)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"WoW473519.wtf", "realmlist.wtf"}));
+  EXPECT_EQ(test::ReadFile(game / "realmlist.wtf"), "set realmlist old");
 }
 
 }  // namespace
