@@ -163,7 +163,7 @@ class BadNetwork(e2e.LauncherTestCase):
                 labels = [a.name for a in TREE.all(app) if a.getRole() == P.ROLE_LABEL]
                 self.assertIn(PACK_ERROR, labels)
                 log = world.log.read_text()
-                self.assertEqual(log.count("failed: http://kelvarra.cz/client/aktualizace.txt"), 2)
+                self.assertEqual(log.count("failed: http://kelvarra.cz/client/linux/aktualizace.txt"), 2)
                 # One attempt reached the host; the other three checks did not wait for it.
                 self.assertEqual(log.count("not asked again"), 3)
                 if network == "proxy never answers":
@@ -179,7 +179,7 @@ class BadNetwork(e2e.LauncherTestCase):
                 self.desktop.xdotool("windowactivate", "--sync", self.main)
                 self.assert_ends_within(CLOSE_BOUND,
                                         lambda: self.desktop.xdotool("key", "--clearmodifiers", "alt+F4"))
-                self.assertIn("cancelled: http://kelvarra.cz/client/aktualizace.txt", world.log.read_text())
+                self.assertIn("cancelled: http://kelvarra.cz/client/linux/aktualizace.txt", world.log.read_text())
                 self.assert_placement_stored(world, placement)
 
 

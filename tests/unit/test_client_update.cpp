@@ -208,7 +208,7 @@ TEST_F(ClientUpdate, CloseDuringTheInstallerDownloadCancelsItAndStops) {
 // Version files and signatures arrive off the window's thread too: a close request while one
 // is on its way cancels it, and the check stops there, with nothing shown, asked or fetched.
 TEST_F(ClientUpdate, CloseWhileAVersionFileOrSignatureArrivesStops) {
-  PublishInstaller("/client/aktualizace.exe", "2.3");
+  PublishInstaller(kPackage, "2.3");
   server.Put("/client/aktualizacePack.txt", "1.3\r\n");
   const struct {
     const char* name;
@@ -217,9 +217,9 @@ TEST_F(ClientUpdate, CloseWhileAVersionFileOrSignatureArrivesStops) {
     int runs;  // of the restricted loop, the stalled one last
     std::size_t questions;
   } cases[] = {
-      {"manual: version file", &CheckClientUpdateOnRequest, "/client/aktualizace.txt", 1, 0},
-      {"automatic: version file", &CheckClientUpdate, "/client/aktualizace.txt", 1, 0},
-      {"automatic: signature", &CheckClientUpdate, "/client/aktualizace.exe.minisig", 3, 1},
+      {"manual: version file", &CheckClientUpdateOnRequest, kVersionFile, 1, 0},
+      {"automatic: version file", &CheckClientUpdate, kVersionFile, 1, 0},
+      {"automatic: signature", &CheckClientUpdate, "/client/linux/aktualizace.deb.minisig", 3, 1},
       {"pack: version file", &CheckPackUpdate, "/client/aktualizacePack.txt", 1, 0},
   };
   for (const auto& c : cases) {
@@ -240,7 +240,7 @@ TEST_F(ClientUpdate, CloseWhileAVersionFileOrSignatureArrivesStops) {
     EXPECT_NE(test::LastLogLine(c.stalled + std::string(" into")).find("cancelled: "),
               std::string::npos);
     server.Reset();
-    PublishInstaller("/client/aktualizace.exe", "2.3");
+    PublishInstaller(kPackage, "2.3");
     server.Put("/client/aktualizacePack.txt", "1.3\r\n");
   }
   EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 1);  // only its own case
@@ -251,7 +251,7 @@ TEST_F(ClientUpdate, CloseWhileAVersionFileOrSignatureArrivesStops) {
 // for again: each later check fails at once, with the status text it gives for a failure.
 TEST_F(ClientUpdate, ARoundAsksAnUnansweringHostOnce) {
   SetDownloadTimesForTests(0, 1);  // no answer within 1 s
-  server.Fail("/client/aktualizace.txt", "stall");
+  server.Fail(kVersionFile, "stall");
   server.Fail("/client/aktualizacePack.txt", "stall");
   test::FakeWindow w;
   {
@@ -262,7 +262,7 @@ TEST_F(ClientUpdate, ARoundAsksAnUnansweringHostOnce) {
   const AnsiString packError = A("Chyba při zjišťování nové verze Packu");
   EXPECT_EQ(w.statuses,
             (std::vector<AnsiString>{kVersionError, packError, kVersionError, packError}));
-  EXPECT_EQ(server.RequestCount("/client/aktualizace.txt"), 1);
+  EXPECT_EQ(server.RequestCount(kVersionFile), 1);
   EXPECT_EQ(server.RequestCount("/client/aktualizacePack.txt"), 0);
   EXPECT_NE(test::LastLogLine("/client/aktualizacePack.txt into").find("not asked again"),
             std::string::npos);
