@@ -57,6 +57,25 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   // MainWindow.TitleAsDesigned
   setWindowTitle("Client- Kelvarra");
   setWindowIcon(ApplicationIcon());
+  BuildLook();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  BuildMenuBar(layout);
+  BuildShortcuts();
+  BuildPopupMenus();
+  BuildWebBrowser(layout);
+  BuildStatusPanel(layout);
+  BuildTrayIcon();
+  SkinData1 = new TSkinData(this);
+
+  // The form's own placement until the stored one replaces it.
+  SetFramePlacement(placement_);
+}
+
+void TMain::BuildLook() {
   // The form's own colour with its own dark text: the bar, the status line and the corner
   // item take both from here, so a dark desktop palette never puts light text on it.
   QPalette palette = this->palette();
@@ -66,11 +85,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   setPalette(palette);
   setAutoFillBackground(true);
   setFont(FormFont());
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
+void TMain::BuildMenuBar(QVBoxLayout* layout) {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setNativeMenuBar(false);
   layout->setMenuBar(MainMenu1);
@@ -110,7 +127,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   Pipojit1->setStatusTip("Zpustí hru nastavenou v nastavení/základní");
   connect(Pipojit1, &QAction::triggered, this, Guarded(this, &TMain::Pipojit1Click));
   AddMenuBarKeys(MainMenu1);  // F10, F6
+}
 
+void TMain::BuildShortcuts() {
   // The menu commands' shortcuts (shown beside their captions, read as their key bindings)
   // act from every window of the program while no modal dialog is open.
   const std::pair<QAction*, QKeySequence> shortcuts[] = {
@@ -124,7 +143,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
     Application::Instance().ShortcutIdleWhileModal(action);
     ShortcutActions.push_back(action);
   }
+}
 
+void TMain::BuildPopupMenus() {
   PopupMenu1 = new QMenu(this);
   AddAction(PopupMenu1, "Aktuality", 4, &TMain::Aktuality1Click);
   AddAction(PopupMenu1, "Online players", 14, &TMain::Onlineplayers1Click);
@@ -141,7 +162,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   AddAction(PopupMenu2, "Shovat", 9, &TMain::S1Click);
   AddAction(PopupMenu2, "Zobrazit", 5, &TMain::Obnovit1Click);
   AddAction(PopupMenu2, "Konec", 6, &TMain::Konec2Click, /*closes=*/true);
+}
 
+void TMain::BuildWebBrowser(QVBoxLayout* layout) {
   WebBrowser1 = new TWebBrowser(this);
   WebBrowser1->setAccessibleName("Web");
   WebBrowser1->SetPopupMenu(PopupMenu1);
@@ -150,7 +173,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   connect(WebBrowser1, &TWebBrowser::DownloadComplete, this,
           Guarded(this, &TMain::WebBrowser1DownloadComplete));
   layout->addWidget(WebBrowser1, 1);
+}
 
+void TMain::BuildStatusPanel(QVBoxLayout* layout) {
   auto* panel = new StatusPanel(this);
   Panel1 = panel;
   Panel1->setFixedHeight(18);
@@ -170,7 +195,9 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   ProgressBar1->setAccessibleName(QString::fromUtf8("Průběh"));
   panel->bar = ProgressBar1;
   layout->addWidget(Panel1);
+}
 
+void TMain::BuildTrayIcon() {
   CoolTrayIcon1 = new TCoolTrayIcon(this);
   CoolTrayIcon1->SetHint("Kelvarra- client");
   CoolTrayIcon1->SetIcon(InstalledApplicationIcon());
@@ -181,11 +208,6 @@ TMain::TMain(QWidget* parent) : TForm(parent) {
   connect(CoolTrayIcon1, &TCoolTrayIcon::TrayAvailabilityChanged, this,
           &TMain::TrayAvailabilityChanged);
   CoolTrayIcon1->SetIconVisible(true);
-
-  SkinData1 = new TSkinData(this);
-
-  // The form's own placement until the stored one replaces it.
-  SetFramePlacement(placement_);
 }
 
 TMain::~TMain() {

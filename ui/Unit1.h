@@ -15,6 +15,8 @@
 #include "platform/gui/web_browser.h"
 #include "ui/settings_owner.h"
 
+class QVBoxLayout;
+
 namespace kv {
 
 class TMain : public TForm, public MainWindowPort, public SettingsOwner {
@@ -157,6 +159,15 @@ class TMain : public TForm, public MainWindowPort, public SettingsOwner {
   std::vector<QAction*> ShortcutActions;
 
  private:
+  // The constructor's parts, by what each builds.
+  void BuildLook();
+  void BuildMenuBar(QVBoxLayout* layout);
+  void BuildShortcuts();
+  void BuildPopupMenus();
+  void BuildWebBrowser(QVBoxLayout* layout);
+  void BuildStatusPanel(QVBoxLayout* layout);
+  void BuildTrayIcon();
+
   void LoadSettings();
   void CheckClientUpdate();
 
