@@ -8,13 +8,13 @@
 #include <QNetworkProxyFactory>
 
 #include "app/command_line.h"
+#include "platform/files/temp_folder.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_messages.h"
 #include "platform/gui/qt_translations.h"
 #include "platform/gui/rendering.h"
 #include "platform/gui/single_instance.h"
 #include "platform/gui/window_system.h"
-#include "platform/files/temp_folder.h"
 #include "platform/own_environment.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"

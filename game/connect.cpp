@@ -3,9 +3,9 @@
 #include "core/constants.h"
 #include "game/realmlist.h"
 #include "game/realmlist_check.h"
+#include "platform/desktop/shell.h"
 #include "platform/errors.h"
 #include "platform/files/files.h"
-#include "platform/desktop/shell.h"
 
 namespace kv {
 

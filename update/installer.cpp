@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "platform/files/files.h"
-#include "platform/net/http_download.h"
-#include "platform/log.h"
 #include "platform/desktop/shell.h"
+#include "platform/files/files.h"
 #include "platform/files/temp_folder.h"
+#include "platform/log.h"
+#include "platform/net/http_download.h"
 #include "update/download_progress.h"
 #include "update/signature.h"
 #include "update/version_file.h"

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/files/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/files/atomic_file.h"
 #include "platform/paths.h"
 
 namespace kv {

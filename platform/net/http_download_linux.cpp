@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/files/atomic_file.h"
+#include "platform/log.h"
 #include "platform/net/http_download.h"
 #include "platform/net/http_download_test_hook.h"
-#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace kv {

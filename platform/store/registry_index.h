@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/text.h"
 #include "platform/store/wine_registry_format.h"
+#include "platform/text.h"
 
 namespace kv::store {
 

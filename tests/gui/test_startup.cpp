@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/constants.h"
-#include "platform/gui/tray_icon_test_hook.h"
 #include "platform/gui/menu_bar.h"
+#include "platform/gui/tray_icon_test_hook.h"
 #include "platform/store/registry.h"
 #include "tests/gui/dialog_windows.h"
 #include "tests/gui/program_windows.h"

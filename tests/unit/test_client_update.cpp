@@ -2,11 +2,11 @@
 
 #include "platform/files/temp_folder.h"
 #include "platform/log.h"
+#include "platform/net/http_download.h"
 #include "platform/net/http_download_test_hook.h"
 #include "platform/text.h"
 #include "tests/support/env_var.h"
 #include "tests/support/update_fixture.h"
-#include "platform/net/http_download.h"
 #include "update/client_update.h"
 #include "update/pack_update.h"
 

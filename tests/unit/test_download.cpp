@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "core/constants.h"
+#include "platform/files/temp_folder.h"
+#include "platform/log.h"
 #include "platform/net/http_download.h"
 #include "platform/net/http_download_test_hook.h"
-#include "platform/log.h"
-#include "platform/files/temp_folder.h"
 #include "tests/support/env_var.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/fsync_spy.h"

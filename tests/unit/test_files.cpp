@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
 #include "tests/support/fsync_spy.h"
 #include "tests/support/test_env.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "platform/errors.h"
-#include "platform/paths.h"
 #include "platform/files/temp_folder.h"
+#include "platform/paths.h"
 #include "tests/support/env_var.h"
 #include "tests/support/test_env.h"
 

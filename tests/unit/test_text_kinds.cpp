@@ -6,13 +6,13 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/desktop/shell.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
 #include "platform/folders.h"
-#include "platform/net/http_download.h"
 #include "platform/log.h"
+#include "platform/net/http_download.h"
 #include "platform/paths.h"
-#include "platform/desktop/shell.h"
 #include "platform/text.h"
 
 namespace kv {
