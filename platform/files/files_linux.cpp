@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
@@ -26,10 +27,15 @@ bool ParentMissing(const std::string& hostPath) {
   return stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
+// `cause` names the step, the file and the reason.
+[[noreturn]] void ThrowIoError(int err, const std::string& hostPath, std::string cause) {
+  throw IoError(IoError::CodeFromErrno(err, err == ENOENT && ParentMissing(hostPath)),
+                std::move(cause));
+}
+
 // `what` names the step and the file ("cannot open /games/wow/realmlist.wtf").
 [[noreturn]] void ThrowErrno(int err, const std::string& hostPath, const std::string& what) {
-  throw IoError(IoError::CodeFromErrno(err, err == ENOENT && ParentMissing(hostPath)),
-                what + ": " + std::strerror(err));
+  ThrowIoError(err, hostPath, what + ": " + std::strerror(err));
 }
 
 int OpenForReading(const HostPath& path) {
@@ -42,13 +48,6 @@ int OpenForReading(const HostPath& path) {
     throw IoError(5, "cannot read " + host + ": it is a folder");  // not a file to read
   }
   return fd;
-}
-
-// The atomic writer's step and file, without the reason that ThrowErrno adds again.
-std::string Step(const std::system_error& e) {
-  const std::string what = e.what();
-  const std::string reason = ": " + e.code().message();
-  return what.ends_with(reason) ? what.substr(0, what.size() - reason.size()) : what;
 }
 
 }  // namespace
@@ -104,7 +103,7 @@ OutFile::OutFile(const WinPath& path) : host_(ToHostPath(path)) {
   try {
     file_ = std::make_unique<AtomicFileWriter>(host_);
   } catch (const std::system_error& e) {
-    ThrowErrno(e.code().value(), host_.str(), Step(e));
+    ThrowIoError(e.code().value(), host_.str(), e.what());  // its step, file and reason
   }
 }
 
@@ -126,7 +125,7 @@ void OutFile::Commit() {
   try {
     file_->Commit();
   } catch (const std::system_error& e) {
-    ThrowErrno(e.code().value(), host_.str(), Step(e));
+    ThrowIoError(e.code().value(), host_.str(), e.what());  // its step, file and reason
   }
 }
 
