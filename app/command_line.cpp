@@ -12,7 +12,8 @@ namespace {
 
 std::string UsageLine() {
   return "Použití: kelvarra-client [--help | --version] — spouštěč hry na serveru Kelvarra; "
-         "Wine prefix určuje WINEPREFIX, záznam o chybách je v " +
+         "Wine prefix a program se nastavují na kartě Wine v Nastavení (F2), WINEPREFIX a WINE "
+         "mají přednost; záznam o chybách je v " +
          log::FilePath().str();
 }
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "tests/support/test_env.h"
 
@@ -23,12 +22,14 @@ std::string PathWith(const std::filesystem::path& bin) {
 // The starts once `done` holds for them, or the last ones seen after 20 s.
 std::vector<std::string> PollStarts(
     const ProgramStandIn& wine, const std::function<bool(const std::vector<std::string>&)>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    std::vector<std::string> starts = wine.Starts();
-    if (done(starts) || std::chrono::steady_clock::now() > deadline) return starts;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  std::vector<std::string> starts;
+  PollUntil(
+      [&] {
+        starts = wine.Starts();
+        return done(starts);
+      },
+      std::chrono::seconds(20));
+  return starts;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/console_text.h"
 #include "platform/desktop/shell.h"
@@ -61,11 +60,7 @@ std::string Field(const std::string& record, const std::string& name) {
 
 // The record once it appears, or empty after a generous bound.
 std::string WaitForRecord(const fs::path& record) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(record)) {
-    if (std::chrono::steady_clock::now() > deadline) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (!test::PollUntil([&] { return fs::exists(record); }, std::chrono::seconds(20))) return {};
   return test::ReadFile(record);
 }
 
@@ -215,13 +210,14 @@ TEST_F(Shell, ProgramsGetTheEnvironmentTheLauncherCameWith) {
 // reaches it through a relay of its own.
 std::string WaitForLog(const std::string& text) {
   const std::string log = log::FilePath().str();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    const std::string content = fs::exists(log) ? test::ReadFile(log) : "";
-    if (content.find(text) != std::string::npos || std::chrono::steady_clock::now() > deadline)
-      return content;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::string content;
+  test::PollUntil(
+      [&] {
+        content = fs::exists(log) ? test::ReadFile(log) : "";
+        return content.find(text) != std::string::npos;
+      },
+      std::chrono::seconds(20));
+  return content;
 }
 
 TEST_F(Shell, OutputGoesToTheLauncherLog) {
